@@ -1,0 +1,92 @@
+#include "common/advection_frame.h"
+
+#include <limits>
+
+// calloc rather than new: when memory is this short even the exception that
+// reports it may not be obtainable, and the nothrow new is built on it. All
+// zero bits are the double +0.0.
+std::optional<solution_grid> create_solution_grid(int last_point, int last_level)
+{
+    const std::size_t points = static_cast<std::size_t>(last_point) + 1;
+    const std::size_t levels = static_cast<std::size_t>(last_level) + 1;
+    if (points > std::numeric_limits<std::ptrdiff_t>::max() / sizeof(double) / levels)
+        return std::nullopt;
+    std::unique_ptr<double[], free_storage> values{
+        static_cast<double*>(std::calloc(points * levels, sizeof(double)))};
+    if (!values)
+        return std::nullopt;
+    return solution_grid{last_point, last_level, std::move(values)};
+}
+
+// The product is rounded before the division: a * (dt / dx) or (a / dx) * dt
+// can differ from it in the last bit.
+double compute_courant_number(double speed, double time_step, double grid_spacing)
+{
+    const double distance = speed * time_step;
+    return distance / grid_spacing;
+}
+
+// One rounded product, never a running sum: adding 0.005 eighty times lands
+// above 0.4 and would drop the pulse's upper edge point.
+double grid_position(int j, double grid_spacing)
+{
+    return static_cast<double>(j) * grid_spacing;
+}
+
+void fill_left_boundary(solution_grid& u)
+{
+    for (int n = 0; n <= u.last_level; ++n)
+        u.at(0, n) = 0.0;
+}
+
+// The pulse is the closed interval [low, high]: points that land exactly on an
+// edge are inside. A three-level scheme gets the same pulse at each starting
+// level rather than a start-up step.
+void fill_pulse(solution_grid& u, const frame_settings& frame)
+{
+    for (int n = 0; n <= frame.first_level; ++n) {
+        for (int j = frame.pulse_start; j <= u.last_point; ++j) {
+            const double x = grid_position(j, frame.grid_spacing);
+            if (x < frame.pulse_low)
+                u.at(j, n) = 0.0;
+            else if (x <= frame.pulse_high)
+                u.at(j, n) = 1.0;
+            else
+                u.at(j, n) = 0.0;
+        }
+    }
+}
+
+namespace {
+
+// Made after every point update of the sweep; only the last copy of a step
+// lasts. The current-level form already feeds the update of point J - 1 from
+// the copy made after point 1; the new-level form's copy after point J - 1
+// overwrites the earlier ones and any value the scheme gave point J.
+void copy_right_boundary(solution_grid& u, right_copy_form form, int n)
+{
+    const int last = u.last_point;
+    switch (form) {
+    case right_copy_form::current_level:
+        u.at(last, n) = u.at(last - 1, n);
+        break;
+    case right_copy_form::lagged:
+        u.at(last, n + 1) = u.at(last - 1, n);
+        break;
+    case right_copy_form::new_level:
+        u.at(last, n + 1) = u.at(last - 1, n + 1);
+        break;
+    }
+}
+
+} // namespace
+
+void run_time_march(solution_grid& u, double c, const frame_settings& frame, point_update_function update)
+{
+    for (int n = frame.first_level; n < u.last_level; ++n) {
+        for (int j = 1; j <= frame.sweep_end; ++j) {
+            u.at(j, n + 1) = update(u, j, n, c);
+            copy_right_boundary(u, frame.right_copy, n);
+        }
+    }
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+// The frame the four advection programs share: the solution grid with its
+// whole space-time history, the left boundary and square-pulse fills, and the
+// time march that hands every swept point to the program's scheme.
+
+#include <cassert>
+#include <cfloat>
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <span>
+
+// Every result must have the same bits on every build; excess precision
+// (x87 arithmetic) or fused and reassociated operations would change them.
+static_assert(FLT_EVAL_METHOD == 0, "double arithmetic must round every operation to double");
+#if defined(__FAST_MATH__)
+#error "fast-math reorders and fuses the arithmetic of the schemes"
+#endif
+
+enum class right_copy_form {
+    current_level, // u[J][n]   = u[J-1][n]
+    lagged,        // u[J][n+1] = u[J-1][n]
+    new_level,     // u[J][n+1] = u[J-1][n+1]
+};
+
+struct frame_settings {
+    double speed;
+    double time_step;
+    double grid_spacing;
+    int last_point;          // J: space points 0..J
+    int last_level;          // N: time levels 0..N
+    int first_level;         // 0 for a two-level scheme, 1 for a three-level one
+    int sweep_end;           // J - 1 makes point J a ghost row
+    right_copy_form right_copy;
+    int pulse_start;
+    double pulse_low;
+    double pulse_high;
+};
+
+// u[j][n] for j = 0..J and n = 0..N, space-major: the levels of one point lie
+// together, so u[j][n] is element j * (N + 1) + n of one block.
+struct free_storage {
+    void operator()(double* block) const { std::free(block); }
+};
+
+struct solution_grid {
+    int last_point;
+    int last_level;
+    std::unique_ptr<double[], free_storage> values;
+
+    double& at(int j, int n) { return values[index(j, n)]; }
+    double at(int j, int n) const { return values[index(j, n)]; }
+    std::span<const double> elements() const { return {values.get(), element_count()}; }
+    std::size_t element_count() const
+    {
+        return (static_cast<std::size_t>(last_point) + 1) * (static_cast<std::size_t>(last_level) + 1);
+    }
+
+private:
+    std::size_t index(int j, int n) const
+    {
+        assert(j >= 0 && j <= last_point && n >= 0 && n <= last_level);
+        return static_cast<std::size_t>(j) * (static_cast<std::size_t>(last_level) + 1)
+               + static_cast<std::size_t>(n);
+    }
+};
+
+// The scheme of one program: the value of u[j][n+1] from levels n and n - 1 of
+// points j - 1, j and j + 1.
+using point_update_function = double (*)(const solution_grid& u, int j, int n, double c);
+
+// The whole grid in one zero-filled block, or nothing if that block cannot be
+// obtained.
+std::optional<solution_grid> create_solution_grid(int last_point, int last_level);
+
+double compute_courant_number(double speed, double time_step, double grid_spacing);
+
+double grid_position(int j, double grid_spacing);
+
+void fill_left_boundary(solution_grid& u);
+
+void fill_pulse(solution_grid& u, const frame_settings& frame);
+
+void run_time_march(solution_grid& u, double c, const frame_settings& frame, point_update_function update);
