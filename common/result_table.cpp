@@ -1,0 +1,139 @@
+#include "common/result_table.h"
+
+#include "common/result_file.h"
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr const char* result_file_name = "output.csv";
+constexpr std::string_view result_file_failure = "cannot write output.csv";
+constexpr std::string_view courant_line = "Courant Number = %f\n";
+constexpr std::string_view label_cell = "%f,";
+constexpr std::string_view label_line_end = "\n";
+
+std::error_code last_system_error()
+{
+    return {errno, std::generic_category()};
+}
+
+// A console line goes out whole and at once, so that it keeps its place among
+// the program's other effects when standard output is a pipe or a file.
+bool write_console_line(const result_table_dialect& dialect, const std::string& line)
+{
+    // A reader that has gone away must not end the run before output.csv is
+    // written; the failed write is reported instead.
+    std::signal(SIGPIPE, SIG_IGN);
+    errno = 0;
+    const bool written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
+    const bool flushed = std::fflush(stdout) == 0;
+    if (written && flushed)
+        return true;
+    const std::error_code reason = errno != 0 ? last_system_error() : std::make_error_code(std::errc::io_error);
+    std::clearerr(stdout);
+    report_failure(dialect, "cannot write to standard output", reason);
+    return false;
+}
+
+} // namespace
+
+// std::to_chars in fixed form with a precision is printf's "%f" in the C
+// locale, whatever locale the process has set.
+std::string format_number(double value)
+{
+    std::array<char, 400> digits{};
+    const auto result =
+        std::to_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed, 6);
+    return {digits.data(), result.ptr};
+}
+
+std::string format_with(std::string_view text, double value)
+{
+    const std::size_t at = text.find("%f");
+    assert(at != std::string_view::npos);
+    std::string out{text.substr(0, at)};
+    out += format_number(value);
+    out += text.substr(at + 2);
+    return out;
+}
+
+// The two rules differ in the last bit: for dt = 0.001 and s = 200,
+// stride_first gives 0.6000000000000001 at k = 3 and level_first 0.6.
+double time_label(const result_table_dialect& dialect, int k, double time_step)
+{
+    switch (dialect.label_rule) {
+    case time_label_rule::stride_first: {
+        const double stride_time = static_cast<double>(dialect.output_stride) * time_step;
+        return stride_time * static_cast<double>(k);
+    }
+    case time_label_rule::level_first:
+        return static_cast<double>(k * dialect.output_stride) * time_step;
+    }
+    return 0.0;
+}
+
+std::string format_result_table(const result_table_dialect& dialect, const solution_grid& u,
+                                double c, double time_step, double grid_spacing)
+{
+    std::string table = format_with(courant_line, c);
+    table += dialect.label_lead;
+    std::array<double, printed_levels> time_labels{};
+    for (int k = 0; k < printed_levels; ++k) {
+        time_labels[k] = time_label(dialect, k, time_step);
+        table += format_with(label_cell, time_labels[k]);
+    }
+    table += label_line_end;
+    for (int j = 0; j <= dialect.last_printed_point; ++j) {
+        table += format_with(dialect.row_cell, grid_position(j, grid_spacing));
+        for (int k = 0; k < printed_levels; ++k)
+            table += format_with(dialect.row_cell, u.at(j, k * dialect.output_stride));
+        table += dialect.row_end;
+    }
+    return table;
+}
+
+bool report_courant_number(const result_table_dialect& dialect, double c)
+{
+    if (!dialect.console_courant)
+        return true;
+    return write_console_line(dialect, format_with(*dialect.console_courant, c));
+}
+
+// output.csv keeps its earlier contents unless the whole new table has been
+// written and closed; the table's lines end in CR LF on every platform.
+bool write_result_table(const result_table_dialect& dialect, const solution_grid& u, double c,
+                        double time_step, double grid_spacing)
+{
+    std::error_code failure;
+    try {
+        const std::string table = format_result_table(dialect, u, c, time_step, grid_spacing);
+        failure = replace_file(result_file_name, with_crlf_line_ends(table));
+    } catch (const std::bad_alloc&) {
+        failure = std::make_error_code(std::errc::not_enough_memory);
+    }
+    if (!failure)
+        return true;
+    report_failure(dialect, result_file_failure, failure);
+    return false;
+}
+
+bool report_finish(const result_table_dialect& dialect)
+{
+    if (!dialect.console_closing)
+        return true;
+    return write_console_line(dialect, std::string(*dialect.console_closing));
+}
+
+// Allocates nothing: it also reports memory that could not be obtained.
+void report_failure(const result_table_dialect& dialect, std::string_view what, std::error_code reason)
+{
+    std::fprintf(stderr, "%.*s: %.*s: %s\n", static_cast<int>(dialect.program_name.size()),
+                 dialect.program_name.data(), static_cast<int>(what.size()), what.data(),
+                 std::strerror(reason.value()));
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+// The result table output.csv and the console report. The four programs share
+// one writer; everything in which their files and console lines differ is in
+// their result_table_dialect.
+
+#include "common/advection_frame.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+enum class time_label_rule {
+    stride_first, // (s * dt) * k
+    level_first,  // (k * s) * dt
+};
+
+// The texts with a "%f" take one double.
+struct result_table_dialect {
+    std::string_view program_name;
+    std::string_view label_lead;
+    std::string_view row_cell;
+    std::string_view row_end;
+    time_label_rule label_rule;
+    int output_stride;
+    int last_printed_point;
+    std::optional<std::string_view> console_courant;
+    std::optional<std::string_view> console_closing;
+};
+
+inline constexpr int printed_levels = 5;
+
+// "%f" with a full stop whatever the locale, and a minus sign on a negative
+// value that rounds to zero.
+std::string format_number(double value);
+
+// The text with its one "%f" replaced by the formatted value.
+std::string format_with(std::string_view text, double value);
+
+double time_label(const result_table_dialect& dialect, int k, double time_step);
+
+// The table as written, with '\n' ending its lines before the file's CR LF.
+std::string format_result_table(const result_table_dialect& dialect, const solution_grid& u,
+                                double c, double time_step, double grid_spacing);
+
+// Each returns false once it has reported on standard error why it could not
+// do its part.
+bool report_courant_number(const result_table_dialect& dialect, double c);
+bool write_result_table(const result_table_dialect& dialect, const solution_grid& u, double c,
+                        double time_step, double grid_spacing);
+bool report_finish(const result_table_dialect& dialect);
+
+// "<program>: <what>: <reason>" on standard error; reason is an errno value.
+void report_failure(const result_table_dialect& dialect, std::string_view what,
+                    std::error_code reason);
