@@ -1,0 +1,27 @@
+// advect_centred: a square pulse advected with FTCS, written to output.csv.
+
+#include "advect_centred/advect_centred.h"
+
+#include <cstdlib>
+
+int main()
+{
+    using namespace advect_centred;
+
+    const double c = compute_courant_number(frame.speed, frame.time_step, frame.grid_spacing);
+    bool console_written = report_courant_number(dialect, c);
+
+    std::optional<solution_grid> u = create_solution_grid(frame.last_point, frame.last_level);
+    if (!u) {
+        report_failure(dialect, "cannot obtain the solution grid",
+                       std::make_error_code(std::errc::not_enough_memory));
+        return EXIT_FAILURE;
+    }
+    fill_left_boundary(*u);
+    fill_pulse(*u, frame);
+    run_time_march(*u, c, frame, point_update);
+
+    const bool table_written = write_result_table(dialect, *u, c, frame.time_step, frame.grid_spacing);
+    console_written = report_finish(dialect) && console_written;
+    return table_written && console_written ? EXIT_SUCCESS : EXIT_FAILURE;
+}
