@@ -1,0 +1,40 @@
+#include "advect_centred/advect_centred.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace advect_centred;
+
+TEST(AdvectCentred, has_the_courant_number_nearest_one_tenth)
+{
+    EXPECT_EQ(compute_courant_number(frame.speed, frame.time_step, frame.grid_spacing), 0.1);
+}
+
+// u[j][1] = u[j][0] - ((u[j+1][0] - u[j-1][0]) * 0.1) / 2 by hand: only the
+// points beside the two pulse edges move.
+TEST(AdvectCentred, moves_only_the_points_beside_the_pulse_edges_in_its_first_step)
+{
+    const double c = compute_courant_number(frame.speed, frame.time_step, frame.grid_spacing);
+    std::optional<solution_grid> u = create_solution_grid(frame.last_point, frame.last_level);
+    ASSERT_TRUE(u);
+    fill_left_boundary(*u);
+    fill_pulse(*u, frame);
+    run_time_march(*u, c, frame, point_update);
+
+    for (int j = 1; j <= frame.sweep_end; ++j) {
+        double expected = j >= 41 && j <= 79 ? 1.0 : 0.0;
+        if (j == 39) expected = -0.05;
+        if (j == 40) expected = 0.95;
+        if (j == 80) expected = 1.05;
+        if (j == 81) expected = 0.05;
+        EXPECT_EQ(u->at(j, 1), expected) << "point " << j;
+        if (expected == 0.0) {
+            EXPECT_FALSE(std::signbit(u->at(j, 1))) << "point " << j;
+        }
+    }
+}
+
+} // namespace
