@@ -1,6 +1,7 @@
 #include "common/result_file.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <cstdio>
 #include <sys/stat.h>
@@ -28,20 +29,6 @@ int create_replacement(const std::string& name, std::string& created)
     return -1;
 }
 
-std::error_code write_all(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return last_system_error();
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
-}
-
 // The data reaches the disk before the rename, so that a crash leaves either
 // the old table or the new one, never an empty file under the old name.
 std::error_code write_and_close(int fd, std::string_view bytes)
@@ -55,6 +42,20 @@ std::error_code write_and_close(int fd, std::string_view bytes)
 }
 
 } // namespace
+
+std::error_code write_all(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return last_system_error();
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+}
 
 std::string with_crlf_line_ends(std::string_view text)
 {
@@ -75,6 +76,9 @@ std::string replacement_name(const std::string& name, int attempt)
 
 std::error_code replace_file(const std::string& name, std::string_view bytes)
 {
+    // Past a file-size limit the write fails with EFBIG instead of the signal
+    // ending the program with its new file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::string created;
     const int fd = create_replacement(name, created);
     if (fd < 0)

@@ -3,12 +3,12 @@
 #include "common/result_file.h"
 
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <unistd.h>
 
 namespace {
 
@@ -18,26 +18,18 @@ constexpr std::string_view courant_line = "Courant Number = %f\n";
 constexpr std::string_view label_cell = "%f,";
 constexpr std::string_view label_line_end = "\n";
 
-std::error_code last_system_error()
-{
-    return {errno, std::generic_category()};
-}
-
-// A console line goes out whole and at once, so that it keeps its place among
-// the program's other effects when standard output is a pipe or a file.
+// A console line goes out whole and at once, unbuffered, so that it keeps its
+// place among the program's other effects when standard output is a pipe or
+// a file.
 bool write_console_line(const result_table_dialect& dialect, const std::string& line)
 {
     // A reader that has gone away must not end the run before output.csv is
     // written; the failed write is reported instead.
     std::signal(SIGPIPE, SIG_IGN);
-    errno = 0;
-    const bool written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
-    const bool flushed = std::fflush(stdout) == 0;
-    if (written && flushed)
+    const std::error_code failure = write_all(STDOUT_FILENO, line);
+    if (!failure)
         return true;
-    const std::error_code reason = errno != 0 ? last_system_error() : std::make_error_code(std::errc::io_error);
-    std::clearerr(stdout);
-    report_failure(dialect, "cannot write to standard output", reason);
+    report_failure(dialect, "cannot write to standard output", failure);
     return false;
 }
 
