@@ -8,13 +8,13 @@
 # and its table) come from the file named after it beside this script.
 set -u
 
-program=$1
+program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 scenario=$2
 name=$(basename "$program")
 here=$(cd "$(dirname "$0")" && pwd)
 
 scratch=$(mktemp -d)
-trap 'cd /; rm -rf "$scratch"' EXIT
+trap 'cd /; umount "$run_dir" 2>/dev/null; rm -rf "$scratch"' EXIT
 run_dir=$scratch/run
 mkdir "$run_dir"
 
@@ -91,12 +91,37 @@ directory-removed)
     expect_one_failure_line 'cannot write output.csv: No such file or directory'
     ;;
 file-size-limit)
-    # 4 KiB is less than any table; with SIGXFSZ ignored the write fails
-    # with EFBIG instead of killing the program.
+    # 4 KiB is less than any table. The write fails with EFBIG whether or not
+    # SIGXFSZ was ignored when the program started.
+    for signal_disposition in ignored default; do
+        printf '%s' "$earlier_table" >"$run_dir/output.csv"
+        (
+            cd "$run_dir" && ulimit -f 4
+            [ $signal_disposition = ignored ] && trap '' XFSZ
+            exec "$program"
+        ) >"$scratch/stdout" 2>"$scratch/stderr"
+        expect_status $? 1
+        expect_one_failure_line 'cannot write output.csv: File too large'
+        expect_file_text "$run_dir/output.csv" "$earlier_table"
+        expect_only_entries 'output.csv '
+    done
+    ;;
+disk-full)
+    # A file system with room for the earlier table and not for the new one,
+    # mounted in a mount namespace of this test's own; that takes root.
+    if ! unshare --mount true 2>/dev/null; then
+        echo "no mount namespace can be made here; skipped"
+        exit 77
+    fi
+    unshare --mount bash "$0" "$program" disk-full-in-namespace
+    exit $?
+    ;;
+disk-full-in-namespace)
+    mount -t tmpfs -o size=4k tmpfs "$run_dir" || exit 77
     printf '%s' "$earlier_table" >"$run_dir/output.csv"
-    (cd "$run_dir" && ulimit -f 4 && trap '' XFSZ && exec "$program") >"$scratch/stdout" 2>"$scratch/stderr"
+    (cd "$run_dir" && exec "$program") >"$scratch/stdout" 2>"$scratch/stderr"
     expect_status $? 1
-    expect_one_failure_line 'cannot write output.csv: File too large'
+    expect_one_failure_line 'cannot write output.csv: No space left on device'
     expect_file_text "$run_dir/output.csv" "$earlier_table"
     expect_only_entries 'output.csv '
     ;;
