@@ -39,12 +39,12 @@ struct frame_settings {
     double pulse_high;
 };
 
-// u[j][n] for j = 0..J and n = 0..N, space-major: the levels of one point lie
-// together, so u[j][n] is element j * (N + 1) + n of one block.
 struct free_storage {
     void operator()(double* block) const { std::free(block); }
 };
 
+// u[j][n] for j = 0..J and n = 0..N, space-major: the levels of one point lie
+// together, so u[j][n] is element j * (N + 1) + n of one block.
 struct solution_grid {
     int last_point;
     int last_level;

@@ -3,6 +3,7 @@
 #include "common/result_file.h"
 
 #include <array>
+#include <cassert>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
