@@ -4,7 +4,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <cstdio>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
