@@ -11,12 +11,9 @@ int main()
     const double c = compute_courant_number(frame.speed, frame.time_step, frame.grid_spacing);
     bool console_written = report_courant_number(dialect, c);
 
-    std::optional<solution_grid> u = create_solution_grid(frame.last_point, frame.last_level);
-    if (!u) {
-        report_failure(dialect, "cannot obtain the solution grid",
-                       std::make_error_code(std::errc::not_enough_memory));
+    std::optional<solution_grid> u = obtain_solution_grid(dialect, frame);
+    if (!u)
         return EXIT_FAILURE;
-    }
     fill_left_boundary(*u);
     fill_pulse(*u, frame);
     run_time_march(*u, c, frame, point_update);

@@ -90,3 +90,15 @@ void run_time_march(solution_grid& u, double c, const frame_settings& frame, poi
         }
     }
 }
+
+std::optional<solution_grid> march_square_pulse(const frame_settings& frame, point_update_function update)
+{
+    const double c = compute_courant_number(frame.speed, frame.time_step, frame.grid_spacing);
+    std::optional<solution_grid> u = create_solution_grid(frame.last_point, frame.last_level);
+    if (!u)
+        return std::nullopt;
+    fill_left_boundary(*u);
+    fill_pulse(*u, frame);
+    run_time_march(*u, c, frame, update);
+    return u;
+}

@@ -84,3 +84,9 @@ void fill_left_boundary(solution_grid& u);
 void fill_pulse(solution_grid& u, const frame_settings& frame);
 
 void run_time_march(solution_grid& u, double c, const frame_settings& frame, point_update_function update);
+
+// A program's computation without its console and table: c, the grid filled
+// and marched, or nothing when the grid cannot be obtained. The two fills
+// write the same 0 at point 0 of the starting levels, so their order here
+// serves every program.
+std::optional<solution_grid> march_square_pulse(const frame_settings& frame, point_update_function update);

@@ -2,6 +2,7 @@
 
 #include "common/result_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <charconv>
@@ -19,10 +20,38 @@ constexpr std::string_view courant_line = "Courant Number = %f\n";
 constexpr std::string_view label_cell = "%f,";
 constexpr std::string_view label_line_end = "\n";
 
+// The widest "%f" of a double: 309 integer digits, sign, point and six decimals.
+constexpr std::size_t widest_number = 317;
+
+// A console line is built on the stack: a run too short of memory for its grid
+// still gets its first line out, or the report of why not.
+class console_line {
+public:
+    console_line(std::string_view text, double value)
+    {
+        const std::size_t at = text.find("%f");
+        if (at == std::string_view::npos || text.size() > chars_.size() - widest_number) {
+            assert(!"a console text holds one %f and fits the line");
+            return;
+        }
+        char* end = std::copy_n(text.data(), at, chars_.data());
+        end = std::to_chars(end, chars_.data() + chars_.size(), value, std::chars_format::fixed, 6).ptr;
+        const std::string_view rest = text.substr(at + 2);
+        end = std::copy(rest.begin(), rest.end(), end);
+        length_ = static_cast<std::size_t>(end - chars_.data());
+    }
+
+    std::string_view text() const { return {chars_.data(), length_}; }
+
+private:
+    std::array<char, 1024> chars_{};
+    std::size_t length_ = 0;
+};
+
 // A console line goes out whole and at once, unbuffered, so that it keeps its
 // place among the program's other effects when standard output is a pipe or
 // a file.
-bool write_console_line(const result_table_dialect& dialect, const std::string& line)
+bool write_console_line(const result_table_dialect& dialect, std::string_view line)
 {
     // A reader that has gone away must not end the run before output.csv is
     // written; the failed write is reported instead.
@@ -95,7 +124,7 @@ bool report_courant_number(const result_table_dialect& dialect, double c)
 {
     if (!dialect.console_courant)
         return true;
-    return write_console_line(dialect, format_with(*dialect.console_courant, c));
+    return write_console_line(dialect, console_line(*dialect.console_courant, c).text());
 }
 
 // output.csv keeps its earlier contents unless the whole new table has been
@@ -120,7 +149,15 @@ bool report_finish(const result_table_dialect& dialect)
 {
     if (!dialect.console_closing)
         return true;
-    return write_console_line(dialect, std::string(*dialect.console_closing));
+    return write_console_line(dialect, *dialect.console_closing);
+}
+
+std::optional<solution_grid> obtain_solution_grid(const result_table_dialect& dialect, const frame_settings& frame)
+{
+    std::optional<solution_grid> u = create_solution_grid(frame.last_point, frame.last_level);
+    if (!u)
+        report_failure(dialect, "cannot obtain the solution grid", std::make_error_code(std::errc::not_enough_memory));
+    return u;
 }
 
 // Allocates nothing: it also reports memory that could not be obtained.

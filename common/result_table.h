@@ -51,6 +51,10 @@ bool write_result_table(const result_table_dialect& dialect, const solution_grid
                         double time_step, double grid_spacing);
 bool report_finish(const result_table_dialect& dialect);
 
+// The grid for the frame, or nothing once the failure to obtain it has been
+// reported.
+std::optional<solution_grid> obtain_solution_grid(const result_table_dialect& dialect, const frame_settings& frame);
+
 // "<program>: <what>: <reason>" on standard error; reason is an errno value.
 void report_failure(const result_table_dialect& dialect, std::string_view what,
                     std::error_code reason);

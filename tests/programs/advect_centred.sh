@@ -13,8 +13,7 @@ check_table() {
 
     # 101 rows of a position and five values, each row's trailing space
     # opening the next line, and one space after the last CR LF.
-    [ "$(grep -c $'\r$' "$table")" -eq 103 ] || fail "expected 103 lines ending in CR LF"
-    [ "$(tr -d -c '\n' <"$table" | wc -c)" -eq 103 ] || fail "expected 103 line feeds"
+    expect_line_ends "$table" 103
     [ "$(tail -c 3 "$table" | od -An -c | tr -d ' ')" = '\r\n' ] ||
         fail "the file does not end in CR LF and one space"
     awk -F, '{ sub(/\r$/, "") } NR > 2 && NR <= 103 && (NF != 7 || $7 != "  ") { exit 1 }' "$table" ||
@@ -23,7 +22,7 @@ check_table() {
     [ "$rows" -eq 0 ] || fail "$rows rows after the first do not start with two spaces"
 
     # Only the tiny alternating values upstream at t = 0.2 print as -0.000000.
-    negative_zeros=$(awk -F, 'NR > 2 { for (i = 2; i <= 6; i++) if ($i ~ /^ *-0\.000000$/) printf "%d:%d ", NR - 3, i - 2 }' "$table")
+    negative_zeros=$(value_cells_matching "$table" '^ *-0\\.000000$')
     [ "$negative_zeros" = '1:1 3:1 5:1 ' ] || fail "-0.000000 at (point:column) $negative_zeros"
 
     # FTCS grows: at t = 0.8 the extremes and the count of |u| > 1.

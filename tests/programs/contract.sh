@@ -55,6 +55,20 @@ expect_only_entries() {
     [ "$actual" = "$1" ] || fail "the run directory holds '$actual', expected '$1'"
 }
 
+# expect_line_ends FILE N: N lines, every one ended by CR LF and no bare LF.
+expect_line_ends() {
+    [ "$(grep -c $'\r$' "$1")" -eq "$2" ] || fail "expected $2 lines ending in CR LF"
+    [ "$(tr -d -c '\n' <"$1" | wc -c)" -eq "$2" ] || fail "expected $2 line feeds"
+}
+
+# value_cells_matching FILE REGEX: `point:column ` for each value cell of the
+# table's rows that matches REGEX, point 0 being the row on line 3 and column 0
+# the first time.
+value_cells_matching() {
+    awk -F, -v pattern="$2" '{ sub(/\r$/, "") }
+        NR > 2 { for (i = 2; i <= 6; i++) if ($i ~ pattern) printf "%d:%d ", NR - 3, i - 2 }' "$1"
+}
+
 earlier_table=$'an earlier output.csv\r\n'
 
 # shellcheck source=/dev/null
@@ -148,12 +162,13 @@ stdout-full | stdout-closed)
     # Console lines that cannot be written cost the exit status, not the table.
     if [ "$scenario" = stdout-full ]; then
         (cd "$run_dir" && exec "$program" >/dev/full) 2>"$scratch/stderr"
+        status=$?
         reason='No space left on device'
     else
         (cd "$run_dir" && exec "$program" >&-) 2>"$scratch/stderr"
+        status=$?
         reason='Bad file descriptor'
     fi
-    status=$?
     if [ -z "$expected_console" ]; then
         expect_status $status 0
         expect_file_text "$scratch/stderr" ''
