@@ -3,6 +3,9 @@
 // the file pins every bit of the computation on every build.
 
 #include "advect_centred/advect_centred.h"
+#include "advect_donor/advect_donor.h"
+#include "advect_midpoint/advect_midpoint.h"
+#include "advect_rhombus/advect_rhombus.h"
 
 #include <array>
 #include <bit>
@@ -21,6 +24,9 @@ struct marched_program {
 
 const std::array programs{
     marched_program{.name = "advect_centred", .frame = advect_centred::frame, .update = advect_centred::point_update},
+    marched_program{.name = "advect_midpoint", .frame = advect_midpoint::frame, .update = advect_midpoint::point_update},
+    marched_program{.name = "advect_donor", .frame = advect_donor::frame, .update = advect_donor::point_update},
+    marched_program{.name = "advect_rhombus", .frame = advect_rhombus::frame, .update = advect_rhombus::point_update},
 };
 
 std::array<unsigned char, 8> little_endian_bytes(double value)
@@ -45,14 +51,9 @@ int main(int argc, char** argv)
     for (const marched_program& program : programs) {
         if (program.name != argv[1])
             continue;
-        const frame_settings& frame = program.frame;
-        const double c = compute_courant_number(frame.speed, frame.time_step, frame.grid_spacing);
-        std::optional<solution_grid> u = create_solution_grid(frame.last_point, frame.last_level);
+        const std::optional<solution_grid> u = march_square_pulse(program.frame, program.update);
         if (!u)
             return EXIT_FAILURE;
-        fill_left_boundary(*u);
-        fill_pulse(*u, frame);
-        run_time_march(*u, c, frame, program.update);
 
         std::FILE* out = std::fopen(argv[2], "wb");
         if (!out)
