@@ -2,10 +2,7 @@
 // grid to FILE as little-endian doubles in storage order, so that a digest of
 // the file pins every bit of the computation on every build.
 
-#include "advect_centred/advect_centred.h"
-#include "advect_donor/advect_donor.h"
-#include "advect_midpoint/advect_midpoint.h"
-#include "advect_rhombus/advect_rhombus.h"
+#include "compare_schemes/compared_schemes.h"
 
 #include <array>
 #include <bit>
@@ -15,19 +12,6 @@
 #include <string_view>
 
 namespace {
-
-struct marched_program {
-    std::string_view name;
-    const frame_settings& frame;
-    point_update_function update;
-};
-
-const std::array programs{
-    marched_program{.name = "advect_centred", .frame = advect_centred::frame, .update = advect_centred::point_update},
-    marched_program{.name = "advect_midpoint", .frame = advect_midpoint::frame, .update = advect_midpoint::point_update},
-    marched_program{.name = "advect_donor", .frame = advect_donor::frame, .update = advect_donor::point_update},
-    marched_program{.name = "advect_rhombus", .frame = advect_rhombus::frame, .update = advect_rhombus::point_update},
-};
 
 std::array<unsigned char, 8> little_endian_bytes(double value)
 {
@@ -48,10 +32,10 @@ int main(int argc, char** argv)
         std::fputs("usage: grid_dump PROGRAM FILE\n", stderr);
         return EXIT_FAILURE;
     }
-    for (const marched_program& program : programs) {
-        if (program.name != argv[1])
+    for (const compared_scheme& scheme : compared_schemes) {
+        if (scheme.program != argv[1])
             continue;
-        const std::optional<solution_grid> u = march_square_pulse(program.frame, program.update);
+        const std::optional<solution_grid> u = march_square_pulse(scheme.frame, scheme.update);
         if (!u)
             return EXIT_FAILURE;
 
