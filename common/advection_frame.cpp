@@ -57,41 +57,21 @@ void fill_pulse(solution_grid& u, const frame_settings& frame)
     }
 }
 
-namespace {
-
-// Made after every point update of the sweep; only the last copy of a step
-// lasts. The current-level form already feeds the update of point J - 1 from
-// the copy made after point 1; the new-level form's copy after point J - 1
-// overwrites the earlier ones and any value the scheme gave point J.
-void copy_right_boundary(solution_grid& u, right_copy_form form, int n)
+right_boundary_copy find_right_boundary_copy(solution_grid& u, right_copy_form form, int n)
 {
     const int last = u.last_point;
     switch (form) {
     case right_copy_form::current_level:
-        u.at(last, n) = u.at(last - 1, n);
-        break;
+        return {&u.at(last, n), &u.at(last - 1, n)};
     case right_copy_form::lagged:
-        u.at(last, n + 1) = u.at(last - 1, n);
-        break;
+        return {&u.at(last, n + 1), &u.at(last - 1, n)};
     case right_copy_form::new_level:
-        u.at(last, n + 1) = u.at(last - 1, n + 1);
-        break;
+        return {&u.at(last, n + 1), &u.at(last - 1, n + 1)};
     }
+    std::abort();
 }
 
-} // namespace
-
-void run_time_march(solution_grid& u, double c, const frame_settings& frame, point_update_function update)
-{
-    for (int n = frame.first_level; n < u.last_level; ++n) {
-        for (int j = 1; j <= frame.sweep_end; ++j) {
-            u.at(j, n + 1) = update(u, j, n, c);
-            copy_right_boundary(u, frame.right_copy, n);
-        }
-    }
-}
-
-std::optional<solution_grid> march_square_pulse(const frame_settings& frame, point_update_function update)
+std::optional<solution_grid> march_square_pulse(const frame_settings& frame, march_function march)
 {
     const double c = compute_courant_number(frame.speed, frame.time_step, frame.grid_spacing);
     std::optional<solution_grid> u = create_solution_grid(frame.last_point, frame.last_level);
@@ -99,6 +79,6 @@ std::optional<solution_grid> march_square_pulse(const frame_settings& frame, poi
         return std::nullopt;
     fill_left_boundary(*u);
     fill_pulse(*u, frame);
-    run_time_march(*u, c, frame, update);
+    march(*u, c, frame);
     return u;
 }

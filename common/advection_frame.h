@@ -83,10 +83,36 @@ void fill_left_boundary(solution_grid& u);
 
 void fill_pulse(solution_grid& u, const frame_settings& frame);
 
-void run_time_march(solution_grid& u, double c, const frame_settings& frame, point_update_function update);
+// The element that the right-boundary copy of step n writes and the one it
+// reads. The copy is made after every point update of the sweep and only the
+// last one of a step lasts: the current-level form already feeds the update
+// of point J - 1 from the copy made after point 1, and the new-level form's
+// copy after point J overwrites any value the scheme gave point J.
+struct right_boundary_copy {
+    double* target;
+    const double* source;
+};
+
+right_boundary_copy find_right_boundary_copy(solution_grid& u, right_copy_form form, int n);
+
+// The scheme is a template argument, so that each program's march calls its
+// point update directly and the optimiser can inline it.
+template <point_update_function point_update>
+void run_time_march(solution_grid& u, double c, const frame_settings& frame)
+{
+    for (int n = frame.first_level; n < u.last_level; ++n) {
+        const right_boundary_copy copy = find_right_boundary_copy(u, frame.right_copy, n);
+        for (int j = 1; j <= frame.sweep_end; ++j) {
+            u.at(j, n + 1) = point_update(u, j, n, c);
+            *copy.target = *copy.source;
+        }
+    }
+}
+
+using march_function = void (*)(solution_grid& u, double c, const frame_settings& frame);
 
 // A program's computation without its console and table: c, the grid filled
 // and marched, or nothing when the grid cannot be obtained. The two fills
 // write the same 0 at point 0 of the starting levels, so their order here
 // serves every program.
-std::optional<solution_grid> march_square_pulse(const frame_settings& frame, point_update_function update);
+std::optional<solution_grid> march_square_pulse(const frame_settings& frame, march_function march);

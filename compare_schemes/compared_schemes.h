@@ -16,20 +16,20 @@ struct compared_scheme {
     std::string_view scheme;
     const frame_settings& frame;
     const result_table_dialect& dialect;
-    point_update_function update;
+    march_function march;
 };
 
 inline const std::array compared_schemes{
     compared_scheme{.program = "advect_centred", .scheme = "FTCS",
                     .frame = advect_centred::frame, .dialect = advect_centred::dialect,
-                    .update = advect_centred::point_update},
+                    .march = run_time_march<advect_centred::point_update>},
     compared_scheme{.program = "advect_midpoint", .scheme = "leapfrog",
                     .frame = advect_midpoint::frame, .dialect = advect_midpoint::dialect,
-                    .update = advect_midpoint::point_update},
+                    .march = run_time_march<advect_midpoint::point_update>},
     compared_scheme{.program = "advect_donor", .scheme = "upwind",
                     .frame = advect_donor::frame, .dialect = advect_donor::dialect,
-                    .update = advect_donor::point_update},
+                    .march = run_time_march<advect_donor::point_update>},
     compared_scheme{.program = "advect_rhombus", .scheme = "rhombus",
                     .frame = advect_rhombus::frame, .dialect = advect_rhombus::dialect,
-                    .update = advect_rhombus::point_update},
+                    .march = run_time_march<advect_rhombus::point_update>},
 };

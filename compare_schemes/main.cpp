@@ -124,7 +124,7 @@ int main(int argc, char** argv)
 
     std::vector<scheme_comparison> comparisons;
     for (const compared_scheme& scheme : compared_schemes) {
-        const std::optional<solution_grid> u = march_square_pulse(scheme.frame, scheme.update);
+        const std::optional<solution_grid> u = march_square_pulse(scheme.frame, scheme.march);
         if (!u) {
             report("cannot obtain the solution grid of " + std::string(scheme.program));
             return EXIT_FAILURE;

@@ -145,7 +145,7 @@ TEST(LeftBoundary, holds_plus_zero_at_every_level_whatever_the_scheme_and_the_fi
         fill_pulse(u, small_frame);
         if (!boundary_first)
             fill_left_boundary(u);
-        run_time_march(u, 0.5, small_frame, constant_update);
+        run_time_march<constant_update>(u, 0.5, small_frame);
         for (int n = 0; n <= small_frame.last_level; ++n)
             EXPECT_TRUE(is_positive_zero(u.at(0, n))) << "n " << n;
     }
@@ -205,7 +205,7 @@ TEST_P(RightBoundaryCopy, leaves_the_grid_that_one_copy_per_step_leaves)
     const frame_settings settings = frame();
     const int last = settings.last_point;
     solution_grid marched = filled_grid();
-    run_time_march(marched, c, settings, mixing_update);
+    run_time_march<mixing_update>(marched, c, settings);
 
     solution_grid expected = filled_grid();
     for (int n = settings.first_level; n < settings.last_level; ++n) {
@@ -230,7 +230,7 @@ TEST_P(RightBoundaryCopy, writes_every_element_but_the_last_level_of_a_current_l
     const frame_settings settings = frame();
     const solution_grid starting = filled_grid();
     solution_grid u = filled_grid();
-    run_time_march(u, c, settings, mixing_update);
+    run_time_march<mixing_update>(u, c, settings);
     const int last = settings.last_point;
     const bool current_level = settings.right_copy == right_copy_form::current_level;
 
@@ -254,7 +254,7 @@ TEST_P(RightBoundaryCopy, holds_its_relation_at_the_end_of_every_step)
     SCOPED_TRACE(GetParam().name);
     const frame_settings settings = frame();
     solution_grid u = filled_grid();
-    run_time_march(u, c, settings, mixing_update);
+    run_time_march<mixing_update>(u, c, settings);
     const int last = settings.last_point;
     for (int n = settings.first_level; n < settings.last_level; ++n) {
         switch (settings.right_copy) {

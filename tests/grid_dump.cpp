@@ -35,7 +35,7 @@ int main(int argc, char** argv)
     for (const compared_scheme& scheme : compared_schemes) {
         if (scheme.program != argv[1])
             continue;
-        const std::optional<solution_grid> u = march_square_pulse(scheme.frame, scheme.update);
+        const std::optional<solution_grid> u = march_square_pulse(scheme.frame, scheme.march);
         if (!u)
             return EXIT_FAILURE;
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-inline solution_grid marched_grid(const frame_settings& frame, point_update_function update, double start = 0.0)
+inline solution_grid marched_grid(const frame_settings& frame, march_function march, double start = 0.0)
 {
     std::optional<solution_grid> u = create_solution_grid(frame.last_point, frame.last_level);
     if (!u)
@@ -20,7 +20,7 @@ inline solution_grid marched_grid(const frame_settings& frame, point_update_func
     const double c = compute_courant_number(frame.speed, frame.time_step, frame.grid_spacing);
     fill_left_boundary(*u);
     fill_pulse(*u, frame);
-    run_time_march(*u, c, frame, update);
+    march(*u, c, frame);
     return std::move(*u);
 }
 

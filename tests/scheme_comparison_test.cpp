@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 scheme_comparison comparison_of(const compared_scheme& scheme)
 {
-    const std::optional<solution_grid> u = march_square_pulse(scheme.frame, scheme.update);
+    const std::optional<solution_grid> u = march_square_pulse(scheme.frame, scheme.march);
     if (!u)
         throw std::runtime_error("no grid");
     return compare_scheme(scheme, *u);
