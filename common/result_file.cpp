@@ -58,13 +58,17 @@ std::error_code write_all(int fd, std::string_view bytes)
 
 std::string with_crlf_line_ends(std::string_view text)
 {
+    std::size_t line_ends = 0;
+    for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1))
+        ++line_ends;
     std::string bytes;
-    bytes.reserve(text.size() + text.size() / 16);
-    for (const char ch : text) {
-        if (ch == '\n')
-            bytes += '\r';
-        bytes += ch;
+    bytes.reserve(text.size() + line_ends);
+    for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n')) {
+        bytes.append(text.substr(0, at));
+        bytes.append("\r\n");
+        text.remove_prefix(at + 1);
     }
+    bytes.append(text);
     return bytes;
 }
 

@@ -6,6 +6,8 @@
 #include <array>
 #include <cassert>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -63,26 +65,101 @@ bool write_console_line(const result_table_dialect& dialect, std::string_view li
     return false;
 }
 
-} // namespace
+// Below this magnitude a whole number converts to an integer and back
+// exactly.
+constexpr double largest_plain_whole_number = 1e15;
 
 // std::to_chars in fixed form with a precision is printf's "%f" in the C
-// locale, whatever locale the process has set.
+// locale, whatever locale the process has set. Whole numbers, which fill
+// most cells (every value of a pulse moved exactly, every zero it has not
+// reached), need no rounding: their digits and six zeros are the bytes that
+// conversion gives, at a fraction of its cost. -0 keeps its sign.
+char* write_number(char* at, double value)
+{
+    const double magnitude = std::fabs(value);
+    if (magnitude < largest_plain_whole_number) {
+        const auto whole = static_cast<std::uint64_t>(magnitude);
+        if (static_cast<double>(whole) == magnitude) {
+            if (std::signbit(value))
+                *at++ = '-';
+            at = std::to_chars(at, at + widest_number, whole).ptr;
+            return std::copy_n(".000000", 7, at);
+        }
+    }
+    return std::to_chars(at, at + widest_number, value, std::chars_format::fixed, 6).ptr;
+}
+
+// Text built in place: each number is converted straight into the buffer,
+// which grows only when fewer than the widest number's bytes are left.
+class text_buffer {
+public:
+    explicit text_buffer(std::size_t expected_size) : text_(expected_size + widest_number, '\0') {}
+
+    void append(std::string_view part)
+    {
+        std::memcpy(room(part.size()), part.data(), part.size());
+        used_ += part.size();
+    }
+
+    void append_number(double value)
+    {
+        char* const start = room(widest_number);
+        used_ += static_cast<std::size_t>(write_number(start, value) - start);
+    }
+
+    std::string release() &&
+    {
+        text_.resize(used_);
+        return std::move(text_);
+    }
+
+private:
+    char* room(std::size_t size)
+    {
+        if (text_.size() - used_ < size)
+            text_.resize(std::max(2 * text_.size(), used_ + size));
+        return text_.data() + used_;
+    }
+
+    std::string text_;
+    std::size_t used_ = 0;
+};
+
+// A text with one "%f", split once rather than searched for every cell.
+struct number_text {
+    explicit number_text(std::string_view text)
+    {
+        const std::size_t at = text.find("%f");
+        assert(at != std::string_view::npos);
+        before = text.substr(0, at);
+        after = at == std::string_view::npos ? std::string_view{} : text.substr(at + 2);
+    }
+
+    void append(text_buffer& out, double value) const
+    {
+        out.append(before);
+        out.append_number(value);
+        out.append(after);
+    }
+
+    std::string_view before;
+    std::string_view after;
+};
+
+} // namespace
+
 std::string format_number(double value)
 {
-    std::array<char, 400> digits{};
-    const auto result =
-        std::to_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed, 6);
-    return {digits.data(), result.ptr};
+    text_buffer out{widest_number};
+    out.append_number(value);
+    return std::move(out).release();
 }
 
 std::string format_with(std::string_view text, double value)
 {
-    const std::size_t at = text.find("%f");
-    assert(at != std::string_view::npos);
-    std::string out{text.substr(0, at)};
-    out += format_number(value);
-    out += text.substr(at + 2);
-    return out;
+    text_buffer out{text.size()};
+    number_text(text).append(out, value);
+    return std::move(out).release();
 }
 
 // The two rules differ in the last bit: for dt = 0.001 and s = 200,
@@ -103,21 +180,25 @@ double time_label(const result_table_dialect& dialect, int k, double time_step)
 std::string format_result_table(const result_table_dialect& dialect, const solution_grid& u,
                                 double c, double time_step, double grid_spacing)
 {
-    std::string table = format_with(courant_line, c);
-    table += dialect.label_lead;
-    std::array<double, printed_levels> time_labels{};
-    for (int k = 0; k < printed_levels; ++k) {
-        time_labels[k] = time_label(dialect, k, time_step);
-        table += format_with(label_cell, time_labels[k]);
-    }
-    table += label_line_end;
+    const number_text cell{dialect.row_cell};
+    const std::size_t cells_per_row = 1 + printed_levels;
+    const std::size_t rows = static_cast<std::size_t>(dialect.last_printed_point) + 1;
+    // "%f" of a value below 10 in magnitude is at most 9 bytes.
+    text_buffer table{rows * (cells_per_row * (dialect.row_cell.size() + 7) + dialect.row_end.size()) + 200};
+
+    number_text(courant_line).append(table, c);
+    table.append(dialect.label_lead);
+    const number_text label{label_cell};
+    for (int k = 0; k < printed_levels; ++k)
+        label.append(table, time_label(dialect, k, time_step));
+    table.append(label_line_end);
     for (int j = 0; j <= dialect.last_printed_point; ++j) {
-        table += format_with(dialect.row_cell, grid_position(j, grid_spacing));
+        cell.append(table, grid_position(j, grid_spacing));
         for (int k = 0; k < printed_levels; ++k)
-            table += format_with(dialect.row_cell, u.at(j, k * dialect.output_stride));
-        table += dialect.row_end;
+            cell.append(table, u.at(j, k * dialect.output_stride));
+        table.append(dialect.row_end);
     }
-    return table;
+    return std::move(table).release();
 }
 
 bool report_courant_number(const result_table_dialect& dialect, double c)

@@ -37,7 +37,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, NumberFormat,
                                          number_case{-4e-7, "-0.000000"}, number_case{4e-7, "0.000000"},
                                          number_case{-6e-7, "-0.000001"}, number_case{0.6000000000000001, "0.600000"},
                                          number_case{-0.7752404, "-0.775240"}, number_case{6.0845914, "6.084591"},
-                                         number_case{12.5, "12.500000"}, number_case{-1234567.25, "-1234567.250000"}),
+                                         number_case{12.5, "12.500000"}, number_case{-1234567.25, "-1234567.250000"},
+                                         number_case{1.0, "1.000000"}, number_case{-3.0, "-3.000000"},
+                                         number_case{999999999999999.0, "999999999999999.000000"},
+                                         number_case{1e15, "1000000000000000.000000"},
+                                         number_case{0.9999999999999999, "1.000000"},
+                                         number_case{0.0078125, "0.007812"}),
                          row_name{});
 
 TEST(NumberFormat, agrees_with_printf_in_the_c_locale)
@@ -49,6 +54,23 @@ TEST(NumberFormat, agrees_with_printf_in_the_c_locale)
         char expected[64];
         std::snprintf(expected, sizeof expected, "%f", value);
         ASSERT_EQ(format_number(value), expected) << "for " << value;
+    }
+}
+
+// Whole numbers take a shorter route than other values; near and at the
+// integers, on both sides of zero, the bytes must be the same.
+TEST(NumberFormat, agrees_with_printf_on_whole_numbers_and_their_neighbours)
+{
+    std::mt19937_64 random{20261221};
+    std::uniform_real_distribution<double> magnitude{0.0, 16.5};
+    for (int i = 0; i < 20000; ++i) {
+        const double whole = std::round(std::pow(10.0, magnitude(random)));
+        for (const double value : {whole, -whole, std::nextafter(whole, 0.0), std::nextafter(whole, 1e300),
+                                   -std::nextafter(whole, 1e300)}) {
+            char expected[64];
+            std::snprintf(expected, sizeof expected, "%f", value);
+            ASSERT_EQ(format_number(value), expected) << "for " << value;
+        }
     }
 }
 
