@@ -1,0 +1,78 @@
+// The two parts of each program's run that grow with its grid: the time march
+// (time per point update) and the result table as written to output.csv,
+// formatted and given its CR LF line ends (time per printed cell).
+
+#include "common/result_file.h"
+#include "compare_schemes/compared_schemes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+solution_grid starting_grid(const frame_settings& frame)
+{
+    std::optional<solution_grid> u = create_solution_grid(frame.last_point, frame.last_level);
+    if (!u)
+        throw std::bad_alloc();
+    fill_left_boundary(*u);
+    fill_pulse(*u, frame);
+    return std::move(*u);
+}
+
+double courant_number(const frame_settings& frame)
+{
+    return compute_courant_number(frame.speed, frame.time_step, frame.grid_spacing);
+}
+
+// The march writes only the levels after the starting ones, so every
+// iteration repeats the same work on the same grid.
+void march(benchmark::State& state, const compared_scheme* scheme)
+{
+    const frame_settings& frame = scheme->frame;
+    solution_grid u = starting_grid(frame);
+    const double c = courant_number(frame);
+    for (auto _ : state) {
+        scheme->march(u, c, frame);
+        benchmark::DoNotOptimize(u.values.get());
+        benchmark::ClobberMemory();
+    }
+    const double updates = static_cast<double>(frame.last_level - frame.first_level) * frame.sweep_end;
+    state.counters["per_update"] =
+        benchmark::Counter(updates, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void result_table(benchmark::State& state, const compared_scheme* scheme)
+{
+    const frame_settings& frame = scheme->frame;
+    solution_grid u = starting_grid(frame);
+    const double c = courant_number(frame);
+    scheme->march(u, c, frame);
+    for (auto _ : state) {
+        const std::string bytes =
+            with_crlf_line_ends(format_result_table(scheme->dialect, u, c, frame.time_step, frame.grid_spacing));
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    // The Courant number, five time labels, and a position and five values a row.
+    const double cells = 6.0 + 6.0 * (scheme->dialect.last_printed_point + 1);
+    state.counters["per_cell"] =
+        benchmark::Counter(cells, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (const compared_scheme& scheme : compared_schemes) {
+        benchmark::RegisterBenchmark(("march/" + std::string(scheme.program)).c_str(), march, &scheme);
+        benchmark::RegisterBenchmark(("result_table/" + std::string(scheme.program)).c_str(), result_table, &scheme);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

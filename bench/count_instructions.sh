@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# count_instructions.sh BUILD_DIR
+#
+# Counts with callgrind the instructions each program executes from main to
+# its return, a figure that does not depend on the machine's load, and prints
+# one line per program beside its budget. Exits 1 if a program is over it.
+#
+# The budgets are this machine's counts (GCC 12, -O3, glibc 2.36) with room
+# for small changes of compiler or library; the calls to the C and C++
+# libraries that main makes are counted too.
+set -u
+
+build_dir=${1:?usage: count_instructions.sh BUILD_DIR}
+command -v valgrind >/dev/null || { echo "count_instructions.sh: valgrind is not installed" >&2; exit 1; }
+
+declare -A budget=(
+    [advect_centred]=2000000
+    [advect_midpoint]=1800000
+    [advect_donor]=3500000
+    [advect_rhombus]=1000000
+)
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+over=0
+for program in advect_centred advect_midpoint advect_donor advect_rhombus; do
+    executable=$build_dir/$program/$program
+    [ -x "$executable" ] || { echo "count_instructions.sh: no $executable; build it first" >&2; exit 1; }
+    mkdir "$scratch/$program"
+    (cd "$scratch/$program" &&
+        exec valgrind --tool=callgrind --toggle-collect=main --callgrind-out-file="$scratch/$program.out" \
+            "$executable") >/dev/null 2>"$scratch/$program.err" ||
+        { echo "count_instructions.sh: $program failed under callgrind: $(cat "$scratch/$program.err")" >&2; exit 1; }
+    count=$(awk '/^summary:/ { print $2 }' "$scratch/$program.out")
+    verdict=within
+    if [ "$count" -gt "${budget[$program]}" ]; then
+        verdict=OVER
+        over=1
+    fi
+    printf '%-16s %10d instructions, %s its budget of %d\n' "$program" "$count" "$verdict" "${budget[$program]}"
+done
+exit $over
