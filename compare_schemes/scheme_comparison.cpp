@@ -254,7 +254,9 @@ std::string format_figure_script(std::span<const scheme_comparison> comparisons)
         "# Draws the comparison's figures from the files under data/. Run it with\n"
         "# gnuplot in the directory that holds them: gnuplot figures.gp\n"
         "set datafile separator \",\"\n"
-        "set grid\n";
+        "set grid\n"
+        "# Room above and below, so that a curve along its extreme stays visible.\n"
+        "set offsets 0, 0, graph 0.05, graph 0.05\n";
 
     script += "\nset terminal pngcairo noenhanced size 960,600 font \",11\"\n"
               "set xlabel \"x\"\nset ylabel \"u\"\nset key outside right top\n";
