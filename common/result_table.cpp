@@ -25,6 +25,31 @@ constexpr std::string_view label_line_end = "\n";
 // The widest "%f" of a double: 309 integer digits, sign, point and six decimals.
 constexpr std::size_t widest_number = 317;
 
+// Below this magnitude a whole number converts to an integer and back
+// exactly.
+constexpr double largest_plain_whole_number = 1e15;
+
+// std::to_chars in fixed form with a precision is printf's "%f" in the C
+// locale, whatever locale the process has set. Whole numbers, which fill
+// most cells (every value of a pulse moved exactly, every zero it has not
+// reached), need no rounding: their digits and six zeros are the bytes that
+// conversion gives, at a fraction of its cost. -0 keeps its sign.
+char* write_number(char* at, double value)
+{
+    char* const end = at + widest_number;
+    const double magnitude = std::fabs(value);
+    if (magnitude < largest_plain_whole_number) {
+        const auto whole = static_cast<std::uint64_t>(magnitude);
+        if (static_cast<double>(whole) == magnitude) {
+            if (std::signbit(value))
+                *at++ = '-';
+            at = std::to_chars(at, end, whole).ptr;
+            return std::copy_n(".000000", 7, at);
+        }
+    }
+    return std::to_chars(at, end, value, std::chars_format::fixed, 6).ptr;
+}
+
 // A console line is built on the stack: a run too short of memory for its grid
 // still gets its first line out, or the report of why not.
 class console_line {
@@ -37,7 +62,7 @@ public:
             return;
         }
         char* end = std::copy_n(text.data(), at, chars_.data());
-        end = std::to_chars(end, chars_.data() + chars_.size(), value, std::chars_format::fixed, 6).ptr;
+        end = write_number(end, value);
         const std::string_view rest = text.substr(at + 2);
         end = std::copy(rest.begin(), rest.end(), end);
         length_ = static_cast<std::size_t>(end - chars_.data());
@@ -63,30 +88,6 @@ bool write_console_line(const result_table_dialect& dialect, std::string_view li
         return true;
     report_failure(dialect, "cannot write to standard output", failure);
     return false;
-}
-
-// Below this magnitude a whole number converts to an integer and back
-// exactly.
-constexpr double largest_plain_whole_number = 1e15;
-
-// std::to_chars in fixed form with a precision is printf's "%f" in the C
-// locale, whatever locale the process has set. Whole numbers, which fill
-// most cells (every value of a pulse moved exactly, every zero it has not
-// reached), need no rounding: their digits and six zeros are the bytes that
-// conversion gives, at a fraction of its cost. -0 keeps its sign.
-char* write_number(char* at, double value)
-{
-    const double magnitude = std::fabs(value);
-    if (magnitude < largest_plain_whole_number) {
-        const auto whole = static_cast<std::uint64_t>(magnitude);
-        if (static_cast<double>(whole) == magnitude) {
-            if (std::signbit(value))
-                *at++ = '-';
-            at = std::to_chars(at, at + widest_number, whole).ptr;
-            return std::copy_n(".000000", 7, at);
-        }
-    }
-    return std::to_chars(at, at + widest_number, value, std::chars_format::fixed, 6).ptr;
 }
 
 // Text built in place: each number is converted straight into the buffer,

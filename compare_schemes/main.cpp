@@ -6,6 +6,7 @@
 #include "common/result_file.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +78,9 @@ std::optional<comparison_options> read_options(int argc, char** argv)
 
 bool print(std::string_view text)
 {
+    // A reader that has gone away, as `| head` does, must not stop the files
+    // from being written; the failed write is reported instead.
+    std::signal(SIGPIPE, SIG_IGN);
     const std::error_code failure = write_all(STDOUT_FILENO, text);
     if (failure)
         report("cannot write to standard output: " + failure.message());

@@ -117,6 +117,16 @@ gnuplot-missing)
         fail "stdout: $(tail -1 "$scratch/stdout")"
     [ -z "$(ls -A "$results/figures")" ] || fail "figures were left without gnuplot"
     ;;
+stdout-closed)
+    # A console that cannot be written costs the exit status, not the files.
+    "$compare" --results-dir "$results" >&- 2>"$scratch/stderr"
+    expect_status $? 1
+    grep -v -x -F 'compare_schemes: cannot write to standard output: Bad file descriptor' "$scratch/stderr" &&
+        fail "standard error holds more than console failures"
+    [ -s "$scratch/stderr" ] || fail "nothing reported on standard error"
+    [ -s "$results/comparison.csv" ] || fail "no comparison.csv"
+    [ -s "$results/data/advect_rhombus_profiles.csv" ] || fail "no data files"
+    ;;
 help)
     run_compare --help
     expect_status $? 0
