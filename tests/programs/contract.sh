@@ -183,13 +183,18 @@ stdout-full | stdout-closed)
 one-write)
     # The table reaches its file in one write(2), not a call per cell or line.
     command -v strace >/dev/null || { echo "strace is not installed; skipped"; exit 77; }
-    (cd "$run_dir" && exec strace -f -qq -e trace=write -o "$scratch/trace" "$program") >"$scratch/stdout" 2>"$scratch/stderr" ||
+    (cd "$run_dir" && exec strace -f -qq -e trace=write,rename -o "$scratch/trace" "$program") >"$scratch/stdout" 2>"$scratch/stderr" ||
         fail "the traced run failed: $(cat "$scratch/stderr")"
     table_bytes=$(stat -c %s "$run_dir/output.csv")
     writes=$(grep -c '^[0-9]* *write(' "$scratch/trace")
     lines=$(printf '%s' "$expected_console" | grep -c '')
     [ "$writes" -eq $((lines + 1)) ] || fail "$writes writes for $lines console lines and one table: $(cut -c1-80 "$scratch/trace")"
     grep -q "= $table_bytes\$" "$scratch/trace" || fail "no single write of all $table_bytes bytes of the table"
+    # A closing console line comes only once the new table is in place.
+    if [ "$lines" -ge 2 ]; then
+        order=$(grep -o -E '^[0-9]* *(write\(1,|rename\()' "$scratch/trace" | sed 's/^[0-9]* *//' | tail -2 | tr -d '\n')
+        [ "$order" = 'rename(write(1,' ] || fail "the closing console line is not written after output.csv is in place"
+    fi
     check_table "$run_dir/output.csv"
     ;;
 valgrind)
