@@ -12,10 +12,7 @@ check_table() {
     # Every point is printed, the last one included.
     expect_line "$table" 1003 '1.000000,0.000000,0.000000,0.000000,0.000000,0.000000,'
     expect_line_ends "$table" 1003
-    [ "$(tail -c 2 "$table" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "the file does not end in CR LF"
-
-    awk -F, '{ sub(/\r$/, "") } NR > 2 && (NF != 7 || $7 != "" || $1 != sprintf("%.6f", (NR - 3) / 1000)) { exit 1 }' "$table" ||
-        fail "a row is not its position, five values and an empty last field"
+    expect_plain_rows "$table" 1000
 
     # At c = 1 the pulse moves one point per step, intact: at time column k
     # (level 20 k) the ones are at points 200 + 20 k to 400 + 20 k, and every

@@ -17,10 +17,7 @@ check_table() {
     # The ghost row, point 101, is not printed: point 100 is the last row.
     expect_line "$table" 103 '1.000000,0.000000,0.000000,0.000000,0.000000,0.000000,'
     expect_line_ends "$table" 103
-    [ "$(tail -c 2 "$table" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "the file does not end in CR LF"
-
-    awk -F, '{ sub(/\r$/, "") } NR > 2 && (NF != 7 || $7 != "" || $1 != sprintf("%.6f", (NR - 3) / 100)) { exit 1 }' "$table" ||
-        fail "a row is not its position, five values and an empty last field"
+    expect_plain_rows "$table" 100
 
     # Upstream, a sawtooth of tiny values: the odd points are negative after
     # level 0, and only points 1 to 15 are small enough to print as -0.000000.

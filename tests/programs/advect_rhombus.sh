@@ -19,10 +19,7 @@ check_table() {
     expect_line "$table" 152 '0.993333,0.000000,0.000000,0.000000,0.792875,0.567440,'
     expect_line "$table" 153 '1.000000,0.000000,0.000000,0.000000,0.792875,0.567440,'
     expect_line_ends "$table" 153
-    [ "$(tail -c 2 "$table" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "the file does not end in CR LF"
-
-    awk -F, '{ sub(/\r$/, "") } NR > 2 && (NF != 7 || $7 != "" || $1 != sprintf("%.6f", (NR - 3) / 150)) { exit 1 }' "$table" ||
-        fail "a row is not its position, five values and an empty last field"
+    expect_plain_rows "$table" 150
 
     # The wake behind the left edge: 170 cells too small to show their sign.
     local expected_negative_zeros

@@ -69,6 +69,16 @@ value_cells_matching() {
         NR > 2 { for (i = 2; i <= 6; i++) if ($i ~ pattern) printf "%d:%d ", NR - 3, i - 2 }' "$1"
 }
 
+# expect_plain_rows FILE POINTS_PER_UNIT: the file ends in CR LF, and every
+# row after the two header lines is its position j / POINTS_PER_UNIT, five
+# values and the empty field after the last comma.
+expect_plain_rows() {
+    [ "$(tail -c 2 "$1" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "the file does not end in CR LF"
+    awk -F, -v per_unit="$2" '{ sub(/\r$/, "") }
+        NR > 2 && (NF != 7 || $7 != "" || $1 != sprintf("%.6f", (NR - 3) / per_unit)) { exit 1 }' "$1" ||
+        fail "a row is not its position, five values and an empty last field"
+}
+
 earlier_table=$'an earlier output.csv\r\n'
 
 # shellcheck source=/dev/null
