@@ -11,6 +11,8 @@
 set -u
 
 build_dir=${1:?usage: count_instructions.sh BUILD_DIR}
+# Each program runs in a scratch directory of its own.
+build_dir=$(cd "$build_dir" && pwd) || exit 1
 command -v valgrind >/dev/null || { echo "count_instructions.sh: valgrind is not installed" >&2; exit 1; }
 
 declare -A budget=(
