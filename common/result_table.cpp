@@ -50,22 +50,40 @@ char* write_number(char* at, double value)
     return std::to_chars(at, end, value, std::chars_format::fixed, 6).ptr;
 }
 
+// A text with one "%f", split once rather than searched for at every use.
+struct number_text {
+    explicit number_text(std::string_view text)
+    {
+        const std::size_t at = text.find("%f");
+        assert(at != std::string_view::npos);
+        before = text.substr(0, at);
+        after = at == std::string_view::npos ? std::string_view{} : text.substr(at + 2);
+    }
+
+    std::size_t widest() const { return before.size() + widest_number + after.size(); }
+
+    char* write(char* at, double value) const
+    {
+        at = std::copy(before.begin(), before.end(), at);
+        at = write_number(at, value);
+        return std::copy(after.begin(), after.end(), at);
+    }
+
+    std::string_view before;
+    std::string_view after;
+};
+
 // A console line is built on the stack: a run too short of memory for its grid
 // still gets its first line out, or the report of why not.
 class console_line {
 public:
-    console_line(std::string_view text, double value)
+    console_line(const number_text& text, double value)
     {
-        const std::size_t at = text.find("%f");
-        if (at == std::string_view::npos || text.size() > chars_.size() - widest_number) {
-            assert(!"a console text holds one %f and fits the line");
+        if (text.widest() > chars_.size()) {
+            assert(!"a console text fits the line");
             return;
         }
-        char* end = std::copy_n(text.data(), at, chars_.data());
-        end = write_number(end, value);
-        const std::string_view rest = text.substr(at + 2);
-        end = std::copy(rest.begin(), rest.end(), end);
-        length_ = static_cast<std::size_t>(end - chars_.data());
+        length_ = static_cast<std::size_t>(text.write(chars_.data(), value) - chars_.data());
     }
 
     std::string_view text() const { return {chars_.data(), length_}; }
@@ -91,7 +109,7 @@ bool write_console_line(const result_table_dialect& dialect, std::string_view li
 }
 
 // Text built in place: each number is converted straight into the buffer,
-// which grows only when fewer than the widest number's bytes are left.
+// which grows only when the widest text left to write would not fit.
 class text_buffer {
 public:
     explicit text_buffer(std::size_t expected_size) : text_(expected_size + widest_number, '\0') {}
@@ -102,10 +120,10 @@ public:
         used_ += part.size();
     }
 
-    void append_number(double value)
+    void append(const number_text& text, double value)
     {
-        char* const start = room(widest_number);
-        used_ += static_cast<std::size_t>(write_number(start, value) - start);
+        char* const start = room(text.widest());
+        used_ += static_cast<std::size_t>(text.write(start, value) - start);
     }
 
     std::string release() &&
@@ -126,40 +144,12 @@ private:
     std::size_t used_ = 0;
 };
 
-// A text with one "%f", split once rather than searched for every cell.
-struct number_text {
-    explicit number_text(std::string_view text)
-    {
-        const std::size_t at = text.find("%f");
-        assert(at != std::string_view::npos);
-        before = text.substr(0, at);
-        after = at == std::string_view::npos ? std::string_view{} : text.substr(at + 2);
-    }
-
-    void append(text_buffer& out, double value) const
-    {
-        out.append(before);
-        out.append_number(value);
-        out.append(after);
-    }
-
-    std::string_view before;
-    std::string_view after;
-};
-
 } // namespace
 
 std::string format_number(double value)
 {
     text_buffer out{widest_number};
-    out.append_number(value);
-    return std::move(out).release();
-}
-
-std::string format_with(std::string_view text, double value)
-{
-    text_buffer out{text.size()};
-    number_text(text).append(out, value);
+    out.append(number_text{"%f"}, value);
     return std::move(out).release();
 }
 
@@ -187,16 +177,16 @@ std::string format_result_table(const result_table_dialect& dialect, const solut
     // "%f" of a value below 10 in magnitude is at most 9 bytes.
     text_buffer table{rows * (cells_per_row * (dialect.row_cell.size() + 7) + dialect.row_end.size()) + 200};
 
-    number_text(courant_line).append(table, c);
+    table.append(number_text{courant_line}, c);
     table.append(dialect.label_lead);
     const number_text label{label_cell};
     for (int k = 0; k < printed_levels; ++k)
-        label.append(table, time_label(dialect, k, time_step));
+        table.append(label, time_label(dialect, k, time_step));
     table.append(label_line_end);
     for (int j = 0; j <= dialect.last_printed_point; ++j) {
-        cell.append(table, grid_position(j, grid_spacing));
+        table.append(cell, grid_position(j, grid_spacing));
         for (int k = 0; k < printed_levels; ++k)
-            cell.append(table, u.at(j, k * dialect.output_stride));
+            table.append(cell, u.at(j, k * dialect.output_stride));
         table.append(dialect.row_end);
     }
     return std::move(table).release();
@@ -206,7 +196,7 @@ bool report_courant_number(const result_table_dialect& dialect, double c)
 {
     if (!dialect.console_courant)
         return true;
-    return write_console_line(dialect, console_line(*dialect.console_courant, c).text());
+    return write_console_line(dialect, console_line(number_text{*dialect.console_courant}, c).text());
 }
 
 // output.csv keeps its earlier contents unless the whole new table has been

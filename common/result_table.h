@@ -35,9 +35,6 @@ inline constexpr int printed_levels = 5;
 // value that rounds to zero.
 std::string format_number(double value);
 
-// The text with its one "%f" replaced by the formatted value.
-std::string format_with(std::string_view text, double value);
-
 double time_label(const result_table_dialect& dialect, int k, double time_step);
 
 // The table as written, with '\n' ending its lines before the file's CR LF.
