@@ -39,7 +39,8 @@ inline constexpr result_table_dialect dialect{
 inline constexpr double update_divisor = 2.0;
 
 // u[j][n+1] = u[j][n] - ((u[j+1][n] - u[j-1][n]) * c) / 2, rounded step by step.
-inline double point_update(const solution_grid& u, int j, int n, double c)
+template <class levels>
+double point_update(const levels& u, int j, int n, double c)
 {
     const double difference = u.at(j + 1, n) - u.at(j - 1, n);
     const double scaled = difference * c;

@@ -37,7 +37,8 @@ inline constexpr result_table_dialect dialect{
 
 // u[j][n+1] = u[j][n] - (u[j][n] - u[j-1][n]) * c, rounded step by step. With
 // values 0 and 1 and c = 1 each step is exact and no -0 can arise.
-inline double point_update(const solution_grid& u, int j, int n, double c)
+template <class levels>
+double point_update(const levels& u, int j, int n, double c)
 {
     const double difference = u.at(j, n) - u.at(j - 1, n);
     const double scaled = difference * c;

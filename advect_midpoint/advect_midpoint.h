@@ -38,7 +38,8 @@ inline constexpr result_table_dialect dialect{
 // u[j][n+1] = u[j][n-1] - (u[j+1][n] - u[j-1][n]) * c, rounded step by step.
 // The two-level step spans 2 dt and the centred difference 2 dx, so the factor
 // is c itself. The product must not fuse with the subtraction.
-inline double point_update(const solution_grid& u, int j, int n, double c)
+template <class levels>
+double point_update(const levels& u, int j, int n, double c)
 {
     const double difference = u.at(j + 1, n) - u.at(j - 1, n);
     const double scaled = difference * c;

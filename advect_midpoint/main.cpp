@@ -16,7 +16,7 @@ int main()
         return EXIT_FAILURE;
     fill_left_boundary(*u);
     fill_pulse(*u, frame);
-    run_time_march<point_update>(*u, c, frame);
+    run_time_march<point_update<solution_grid>>(*u, c, frame);
 
     const bool table_written = write_result_table(dialect, *u, c, frame.time_step, frame.grid_spacing);
     console_written = report_finish(dialect) && console_written;

@@ -45,7 +45,8 @@ inline double rhombus_coefficient(double c)
 
 // u[j][n+1] = beta (u[j][n] - u[j-1][n]) + u[j-1][n-1], the difference taken
 // before the product and beta not distributed over it.
-inline double point_update(const solution_grid& u, int j, int n, double c)
+template <class levels>
+double point_update(const levels& u, int j, int n, double c)
 {
     const double beta = rhombus_coefficient(c);
     const double difference = u.at(j, n) - u.at(j - 1, n);

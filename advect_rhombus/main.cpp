@@ -19,7 +19,7 @@ int main()
     // levels, so the order changes no value.
     fill_pulse(*u, frame);
     fill_left_boundary(*u);
-    run_time_march<point_update>(*u, c, frame);
+    run_time_march<point_update<solution_grid>>(*u, c, frame);
 
     const bool table_written = write_result_table(dialect, *u, c, frame.time_step, frame.grid_spacing);
     console_written = report_finish(dialect) && console_written;

@@ -68,7 +68,9 @@ private:
 };
 
 // The scheme of one program: the value of u[j][n+1] from levels n and n - 1 of
-// points j - 1, j and j + 1.
+// points j - 1, j and j + 1. Each program writes its point update as a
+// template over the storage, anything with at(j, n): the whole-history grid
+// here, and the lab's window of a few levels, so both run the same code.
 using point_update_function = double (*)(const solution_grid& u, int j, int n, double c);
 
 // The whole grid in one zero-filled block, or nothing if that block cannot be

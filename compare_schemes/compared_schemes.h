@@ -22,14 +22,14 @@ struct compared_scheme {
 inline const std::array compared_schemes{
     compared_scheme{.program = "advect_centred", .scheme = "FTCS",
                     .frame = advect_centred::frame, .dialect = advect_centred::dialect,
-                    .march = run_time_march<advect_centred::point_update>},
+                    .march = run_time_march<advect_centred::point_update<solution_grid>>},
     compared_scheme{.program = "advect_midpoint", .scheme = "leapfrog",
                     .frame = advect_midpoint::frame, .dialect = advect_midpoint::dialect,
-                    .march = run_time_march<advect_midpoint::point_update>},
+                    .march = run_time_march<advect_midpoint::point_update<solution_grid>>},
     compared_scheme{.program = "advect_donor", .scheme = "upwind",
                     .frame = advect_donor::frame, .dialect = advect_donor::dialect,
-                    .march = run_time_march<advect_donor::point_update>},
+                    .march = run_time_march<advect_donor::point_update<solution_grid>>},
     compared_scheme{.program = "advect_rhombus", .scheme = "rhombus",
                     .frame = advect_rhombus::frame, .dialect = advect_rhombus::dialect,
-                    .march = run_time_march<advect_rhombus::point_update>},
+                    .march = run_time_march<advect_rhombus::point_update<solution_grid>>},
 };
