@@ -42,19 +42,20 @@ void fill_left_boundary(solution_grid& u)
 // The pulse is the closed interval [low, high]: points that land exactly on an
 // edge are inside. A three-level scheme gets the same pulse at each starting
 // level rather than a start-up step.
+double pulse_value(const frame_settings& frame, double x)
+{
+    if (x < frame.pulse_low)
+        return 0.0;
+    if (x <= frame.pulse_high)
+        return 1.0;
+    return 0.0;
+}
+
 void fill_pulse(solution_grid& u, const frame_settings& frame)
 {
-    for (int n = 0; n <= frame.first_level; ++n) {
-        for (int j = frame.pulse_start; j <= u.last_point; ++j) {
-            const double x = grid_position(j, frame.grid_spacing);
-            if (x < frame.pulse_low)
-                u.at(j, n) = 0.0;
-            else if (x <= frame.pulse_high)
-                u.at(j, n) = 1.0;
-            else
-                u.at(j, n) = 0.0;
-        }
-    }
+    for (int n = 0; n <= frame.first_level; ++n)
+        for (int j = frame.pulse_start; j <= u.last_point; ++j)
+            u.at(j, n) = pulse_value(frame, grid_position(j, frame.grid_spacing));
 }
 
 right_boundary_copy find_right_boundary_copy(solution_grid& u, right_copy_form form, int n)

@@ -83,6 +83,9 @@ double grid_position(int j, double grid_spacing);
 
 void fill_left_boundary(solution_grid& u);
 
+// 1 on the closed interval [pulse_low, pulse_high], 0 elsewhere.
+double pulse_value(const frame_settings& frame, double x);
+
 void fill_pulse(solution_grid& u, const frame_settings& frame);
 
 // The element that the right-boundary copy of step n writes and the one it

@@ -1,0 +1,103 @@
+// advect_lab compare: the chosen schemes on one experiment, side by side with
+// the exact solution.
+
+#include "advect_lab/commands.h"
+#include "advect_lab/console.h"
+#include "advect_lab/interruption.h"
+#include "advect_lab/result_texts.h"
+#include "advect_lab/run_support.h"
+
+#include <cmath>
+
+namespace lab {
+
+namespace {
+
+constexpr const char* compare_description =
+    "Runs the chosen schemes on one experiment and compares each with the exact solution, the profile moved by a t:\n"
+    "at each output time the largest, L1 and L2 error, the smallest and largest value, the mass and its change\n"
+    "since t = 0, the exact solution's integral and the total variation. Prints the table and writes, in DIR:\n"
+    "  comparison.csv             the table, one header line, full precision\n"
+    "  data/                      the values the figures are drawn from\n"
+    "  figures.gp                 the gnuplot script that draws them\n"
+    "  figures/<scheme>.png       u(x) at the output times, the exact solution dashed\n"
+    "  figures/panels.png         every scheme in a panel at the final time\n"
+    "  figures/largest_error.png  the largest error against time, log scale\n"
+    "The figures need gnuplot with its pngcairo terminal (Debian: gnuplot-nox).";
+
+// A time that no whole number of steps reaches is replaced by the nearest one
+// that is; the user is told, since every figure is at the new time.
+void note_end_time(const experiment& settings, const experiment_grid& grid)
+{
+    if (std::fabs(grid.end_time - settings.end_time) <= 1e-12 * settings.end_time)
+        return;
+    report("note: T = " + exact_text(settings.end_time) + " is not a whole number of steps of dt = "
+           + exact_text(grid.time_step) + "; the run ends at T = " + exact_text(grid.end_time) + " ("
+           + std::to_string(grid.steps) + " steps)");
+}
+
+void report_divergence(const scheme_outcome& outcome)
+{
+    if (outcome.diverged_at)
+        print(outcome.title + " diverged at t = " + console_number(*outcome.diverged_at)
+              + ": its values stopped being finite\n");
+}
+
+} // namespace
+
+CLI::App* add_compare_command(CLI::App& lab, compare_options& options)
+{
+    CLI::App* command = lab.add_subcommand("compare", "run the chosen schemes on one experiment, against the exact solution");
+    command->footer(compare_description);
+    add_experiment_options(*command, options.experiment);
+    add_results_option(*command, options.results_directory);
+    return command;
+}
+
+experiment_choice check_compare_command(const compare_options& options)
+{
+    return choose_experiment(options.experiment);
+}
+
+int run_compare_command(const experiment& settings, const std::string& results_directory)
+{
+    const experiment_grid grid = lay_out_grid(settings);
+    note_end_time(settings, grid);
+    if (!memory_available(experiment_storage_bytes(settings, grid)))
+        return 1;
+
+    catch_interrupting_signals();
+    run_control control;
+    control.stop_requested = [] { return interrupting_signal() != 0; };
+    experiment_result result;
+    {
+        const progress_line progress(control.updates, experiment_updates(settings, grid));
+        result = run_experiment(settings, grid, control);
+    }
+    if (result.end == run_end::interrupted)
+        end_by_interrupting_signal();
+    if (result.end == run_end::no_memory) {
+        report("cannot obtain the memory for the run");
+        return 1;
+    }
+
+    const std::string caption = experiment_caption(settings, grid);
+    print(caption + " (" + std::to_string(grid.steps) + " steps of dt = " + exact_text(grid.time_step) + ")\n\n");
+    print(format_console_table(run_kind::compare, result.schemes));
+    for (const scheme_outcome& outcome : result.schemes)
+        report_divergence(outcome);
+
+    result_set results(results_directory);
+    results.add_file("comparison.csv", format_comparison_csv(run_kind::compare, result.schemes));
+    for (const scheme_outcome& outcome : result.schemes) {
+        results.add_file(profile_data_name(outcome), format_profile_data(outcome));
+        results.add_file(error_data_name(outcome), format_error_data(outcome));
+    }
+    results.add_figures({.name = std::string(figure_script_name),
+                         .text = format_figure_script(run_kind::compare, result.schemes, caption),
+                         .figures = figure_names(result.schemes)});
+    const int status = put_results_in_place(results, "comparison.csv");
+    return status != 0 ? status : console_failed() ? 1 : 0;
+}
+
+} // namespace lab

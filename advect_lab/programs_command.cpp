@@ -1,0 +1,69 @@
+// advect_lab programs: the four programs' own cases, each with its own
+// constants and point update, against the exact solution.
+
+#include "advect_lab/commands.h"
+#include "advect_lab/console.h"
+#include "advect_lab/interruption.h"
+#include "advect_lab/result_texts.h"
+#include "advect_lab/run_support.h"
+#include "lab/program_cases.h"
+
+namespace lab {
+
+namespace {
+
+constexpr const char* programs_description =
+    "Marches the square pulse with the four schemes exactly as advect_centred (FTCS), advect_midpoint (leapfrog),\n"
+    "advect_donor (upwind) and advect_rhombus (rhombus) do, and compares each with the exact solution, the pulse\n"
+    "moved by a t, over the printed points at t = 0, 0.2, 0.4, 0.6 and 0.8. Prints the table and writes, in DIR:\n"
+    "  comparison.csv             the table, one header line, full precision\n"
+    "  data/                      the values the figures are drawn from\n"
+    "  figures.gp                 the gnuplot script that draws them\n"
+    "  figures/<program>.png      u(x) at the five times, the exact pulse dashed\n"
+    "  figures/panels.png         the four schemes side by side at t = 0.8\n"
+    "  figures/largest_error.png  the largest error against time, log scale\n"
+    "The figures need gnuplot with its pngcairo terminal (Debian: gnuplot-nox).";
+
+} // namespace
+
+CLI::App* add_programs_command(CLI::App& lab, programs_options& options)
+{
+    CLI::App* command = lab.add_subcommand("programs", "run the four programs' own cases against the exact solution");
+    command->footer(programs_description);
+    add_results_option(*command, options.results_directory);
+    return command;
+}
+
+int run_programs_command(const programs_options& options)
+{
+    catch_interrupting_signals();
+    run_control control;
+    control.stop_requested = [] { return interrupting_signal() != 0; };
+    std::vector<scheme_outcome> outcomes;
+    for (const program_case& program : program_cases) {
+        std::optional<program_outcome> result = run_program_case(program, control);
+        if (interrupting_signal() != 0)
+            end_by_interrupting_signal();
+        if (!result) {
+            report("cannot obtain the memory for " + std::string(program.program));
+            return 1;
+        }
+        outcomes.push_back(std::move(result->outcome));
+    }
+
+    print(format_console_table(run_kind::programs, outcomes));
+
+    result_set results(options.results_directory);
+    results.add_file("comparison.csv", format_comparison_csv(run_kind::programs, outcomes));
+    for (const scheme_outcome& outcome : outcomes) {
+        results.add_file(profile_data_name(outcome), format_profile_data(outcome));
+        results.add_file(error_data_name(outcome), format_error_data(outcome));
+    }
+    results.add_figures({.name = std::string(figure_script_name),
+                         .text = format_figure_script(run_kind::programs, outcomes, ""),
+                         .figures = figure_names(outcomes)});
+    const int status = put_results_in_place(results, "comparison.csv");
+    return status != 0 ? status : console_failed() ? 1 : 0;
+}
+
+} // namespace lab

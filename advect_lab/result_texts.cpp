@@ -1,0 +1,305 @@
+#include "advect_lab/result_texts.h"
+
+#include "advect_lab/experiment_options.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace lab {
+
+namespace {
+
+constexpr std::array<std::string_view, 9> figure_titles{
+    "largest error", "L1 error", "L2 error", "smallest u", "largest u",
+    "mass", "mass change", "exact integral", "total variation"};
+
+constexpr std::array<std::string_view, 9> figure_csv_titles{
+    "largest_error", "l1_error", "l2_error", "smallest_value", "largest_value",
+    "mass", "mass_change", "exact_integral", "total_variation"};
+
+std::array<double, 9> figure_values(const level_figures& figures)
+{
+    return {figures.largest_error, figures.l1_error,    figures.l2_error,      figures.smallest_value,
+            figures.largest_value, figures.mass,        figures.mass_change,   figures.exact_integral,
+            figures.total_variation};
+}
+
+std::string_view status_of(const level_figures& figures)
+{
+    return figures.finite ? "ok" : "diverged";
+}
+
+std::string quoted(std::string_view text)
+{
+    return "'" + gnuplot_text(text) + "'";
+}
+
+std::string time_text(double time)
+{
+    return console_number(time);
+}
+
+// Texts left-aligned, numbers right-aligned, two spaces between columns, a
+// blank line between schemes.
+std::string aligned(const std::vector<std::vector<std::string>>& rows, std::size_t text_columns,
+                    std::size_t rows_per_group)
+{
+    std::vector<std::size_t> widths;
+    for (const std::vector<std::string>& row : rows) {
+        widths.resize(std::max(widths.size(), row.size()));
+        for (std::size_t i = 0; i < row.size(); ++i)
+            widths[i] = std::max(widths[i], row[i].size());
+    }
+    std::string table;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (r > 1 && rows_per_group > 0 && (r - 1) % rows_per_group == 0)
+            table += '\n';
+        std::string line;
+        for (std::size_t i = 0; i < rows[r].size(); ++i) {
+            const std::string& cell = rows[r][i];
+            const std::string padding(widths[i] - cell.size(), ' ');
+            line += i < text_columns ? cell + padding : padding + cell;
+            line += "  ";
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        table += line + '\n';
+    }
+    return table;
+}
+
+} // namespace
+
+std::string console_number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
+}
+
+std::string gnuplot_text(std::string_view text)
+{
+    std::string safe;
+    for (const char ch : text)
+        safe += ch >= ' ' && ch <= '~' && ch != '\'' && ch != '\\' && ch != '@' && ch != '"' ? ch : '?';
+    return safe;
+}
+
+std::string format_console_table(run_kind kind, std::span<const scheme_outcome> outcomes)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> titles;
+    if (kind == run_kind::programs)
+        titles = {"program", "scheme", "c"};
+    else
+        titles = {"scheme"};
+    titles.insert(titles.end(), {"t", "status"});
+    titles.insert(titles.end(), figure_titles.begin(), figure_titles.end());
+    rows.push_back(titles);
+    std::size_t per_group = 0;
+    for (const scheme_outcome& outcome : outcomes) {
+        per_group = outcome.outputs.size();
+        for (const level_figures& figures : outcome.outputs) {
+            std::vector<std::string> row;
+            if (kind == run_kind::programs)
+                row = {outcome.name, outcome.title, console_number(outcome.courant_number)};
+            else
+                row = {outcome.title};
+            row.push_back(time_text(figures.time));
+            row.emplace_back(status_of(figures));
+            for (const double value : figure_values(figures))
+                row.push_back(figures.finite ? console_number(value) : "");
+            rows.push_back(std::move(row));
+        }
+    }
+    const std::size_t text_columns = kind == run_kind::programs ? 2 : 1;
+    return aligned(rows, text_columns, per_group);
+}
+
+std::string format_comparison_csv(run_kind kind, std::span<const scheme_outcome> outcomes)
+{
+    std::string csv = kind == run_kind::programs ? "program,scheme," : "scheme,";
+    csv += "courant_number,time,status";
+    for (const std::string_view title : figure_csv_titles) {
+        csv += ',';
+        csv += title;
+    }
+    csv += '\n';
+    for (const scheme_outcome& outcome : outcomes) {
+        for (const level_figures& figures : outcome.outputs) {
+            if (kind == run_kind::programs)
+                csv += outcome.name + "," + outcome.title + ",";
+            else
+                csv += outcome.name + ",";
+            csv += exact_text(outcome.courant_number) + "," + exact_text(figures.time) + ",";
+            csv += status_of(figures);
+            for (const double value : figure_values(figures)) {
+                csv += ',';
+                if (figures.finite)
+                    csv += exact_text(value);
+            }
+            csv += '\n';
+        }
+    }
+    return csv;
+}
+
+std::string format_profile_data(const scheme_outcome& outcome)
+{
+    std::string data = "# " + outcome.title + ": x, u and the exact solution, one block per output time\n";
+    for (const sampled_curve& curve : outcome.curves) {
+        if (&curve != &outcome.curves.front())
+            data += "\n\n";
+        data += "# t = " + exact_text(curve.time) + "\n";
+        for (std::size_t i = 0; i < curve.x.size(); ++i)
+            data += exact_text(curve.x[i]) + "," + exact_text(curve.u[i]) + "," + exact_text(curve.exact[i]) + "\n";
+    }
+    return data;
+}
+
+std::string format_error_data(const scheme_outcome& outcome)
+{
+    std::string data = "# t,largest error\n";
+    for (const level_figures& figures : outcome.measured)
+        data += exact_text(figures.time) + "," + exact_text(figures.largest_error) + "\n";
+    return data;
+}
+
+std::string profile_data_name(const scheme_outcome& outcome)
+{
+    return "data/" + outcome.name + "_profiles.csv";
+}
+
+std::string error_data_name(const scheme_outcome& outcome)
+{
+    return "data/" + outcome.name + "_largest_error.csv";
+}
+
+std::string figure_name(const scheme_outcome& outcome)
+{
+    return "figures/" + outcome.name + ".png";
+}
+
+std::vector<std::string> figure_names(std::span<const scheme_outcome> outcomes)
+{
+    std::vector<std::string> names;
+    for (const scheme_outcome& outcome : outcomes)
+        names.push_back(figure_name(outcome));
+    names.emplace_back(panels_figure);
+    names.emplace_back(error_figure);
+    return names;
+}
+
+namespace {
+
+std::string scheme_title(run_kind kind, const scheme_outcome& outcome)
+{
+    if (kind == run_kind::programs)
+        return outcome.title + " (" + outcome.name + "), c = " + exact_text(outcome.courant_number);
+    return outcome.title;
+}
+
+std::string diverged_note(const scheme_outcome& outcome)
+{
+    return outcome.diverged_at ? ", diverged at t = " + time_text(*outcome.diverged_at) : "";
+}
+
+const std::string exact_key = "keyentry with lines dashtype 2 linecolor 'black' title 'exact, dashed'";
+
+// One curve a line per output time, the exact solution dashed in the same colour.
+std::string profile_plot(const scheme_outcome& outcome)
+{
+    const std::string data = quoted(profile_data_name(outcome));
+    std::string plot = "plot ";
+    for (std::size_t k = 0; k < outcome.curves.size(); ++k) {
+        const std::string index = std::to_string(k);
+        const std::string colour = std::to_string(k + 1);
+        plot += data + " index " + index + " using 1:2 with lines linewidth 2 linecolor " + colour + " title 't = "
+                + time_text(outcome.curves[k].time) + "', \\\n     ";
+        plot += data + " index " + index + " using 1:3 with lines dashtype 2 linecolor " + colour
+                + " notitle, \\\n     ";
+    }
+    return plot + exact_key + "\n";
+}
+
+// The last output time's curve, or the exact solution alone where the
+// scheme diverged before it.
+std::string final_panel(run_kind kind, const scheme_outcome& outcome, double final_time)
+{
+    const std::string data = quoted(profile_data_name(outcome));
+    const bool reached = !outcome.curves.empty() && outcome.curves.back().time == final_time;
+    std::string panel = "set title " + quoted(scheme_title(kind, outcome) + diverged_note(outcome)) + "\n";
+    if (!reached)
+        return panel + "plot " + data + " index 0 using 1:3 with lines dashtype 2 linecolor 'black' title 'exact at t = 0'\n";
+    const std::string index = std::to_string(outcome.curves.size() - 1);
+    return panel + "plot " + data + " index " + index + " using 1:2 with lines linewidth 2 linecolor 1 title 't = "
+           + time_text(final_time) + "', \\\n     " + data + " index " + index
+           + " using 1:3 with lines dashtype 2 linecolor 'black' title 'exact'\n";
+}
+
+} // namespace
+
+std::string format_figure_script(run_kind kind, std::span<const scheme_outcome> outcomes, const std::string& caption)
+{
+    std::string script =
+        "# Draws the run's figures from the files under data/. Run it with\n"
+        "# gnuplot in the directory that holds them: gnuplot -d figures.gp\n"
+        "set datafile separator ','\n"
+        "set grid\n"
+        "# Room above and below, so that a curve along its extreme stays visible.\n"
+        "set offsets 0, 0, graph 0.05, graph 0.05\n";
+    const std::string subtitle = caption.empty() ? std::string{} : "\\n" + gnuplot_text(caption);
+
+    script += "\nset terminal pngcairo noenhanced size 960,600 font ',11'\n"
+              "set xlabel 'x'\nset ylabel 'u'\nset key outside right top\n";
+    for (const scheme_outcome& outcome : outcomes) {
+        script += "\nset output " + quoted(figure_name(outcome)) + "\n";
+        script += "set title '" + gnuplot_text(scheme_title(kind, outcome) + diverged_note(outcome)) + subtitle + "'\n";
+        script += profile_plot(outcome);
+    }
+
+    // Panels in a grid as near square as the count allows.
+    const int count = static_cast<int>(outcomes.size());
+    const int columns = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count)))));
+    const int rows = (count + columns - 1) / columns;
+    double final_time = 0.0;
+    for (const scheme_outcome& outcome : outcomes)
+        if (!outcome.outputs.empty())
+            final_time = std::max(final_time, outcome.outputs.back().time);
+    const std::string panel_title =
+        kind == run_kind::programs ? "t = " + time_text(final_time) : "t = " + time_text(final_time) + ": " + caption;
+    script += "\nset terminal pngcairo noenhanced size " + std::to_string(480 * columns) + ","
+              + std::to_string(360 * rows + 40) + " font ',10'\n"
+              "set output " + quoted(panels_figure) + "\n"
+              "set key inside left top\n"
+              "set multiplot layout " + std::to_string(rows) + "," + std::to_string(columns) + " title "
+              + quoted(panel_title) + "\n";
+    for (const scheme_outcome& outcome : outcomes)
+        script += final_panel(kind, outcome, final_time);
+    script += "unset multiplot\n";
+
+    // A scheme that is exact has no point on a logarithmic axis; its key says so.
+    script += "\nset terminal pngcairo noenhanced size 960,600 font ',11'\n"
+              "set output " + quoted(error_figure) + "\n"
+              "set title 'Largest error over the domain" + subtitle + "'\n"
+              "set xlabel 't'\nset ylabel 'largest |u - exact|'\n"
+              "set logscale y\nset format y '%.0e'\nset autoscale xfix\nset key outside right top\n"
+              "plot ";
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        const scheme_outcome& outcome = outcomes[i];
+        const bool exact = std::ranges::all_of(outcome.measured, [](const level_figures& f) { return f.largest_error == 0.0; });
+        const std::string title = scheme_title(kind, outcome) + diverged_note(outcome);
+        const std::string colour = std::to_string(i + 1);
+        if (exact)
+            script += "keyentry with lines linewidth 2 linecolor " + colour + " title "
+                      + quoted(title + ": exactly 0, below any log axis");
+        else
+            script += quoted(error_data_name(outcome)) + " using 1:($2 > 0 ? $2 : NaN) with lines linewidth 2 linecolor "
+                      + colour + " title " + quoted(title);
+        script += i + 1 < outcomes.size() ? ", \\\n     " : "\n";
+    }
+    return script;
+}
+
+} // namespace lab

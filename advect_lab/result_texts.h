@@ -1,0 +1,49 @@
+#pragma once
+
+// The texts of a lab run: the console table, the CSV of the figures at each
+// output time, the data behind the figures and the gnuplot script that draws
+// them. No NaN or infinity is ever written: a diverged level has its status
+// and empty cells.
+
+#include "lab/experiment.h"
+
+#include <span>
+#include <string>
+
+namespace lab {
+
+enum class run_kind {
+    programs, // the four programs' cases: a program column, and each its own c
+    compare,  // one experiment: c and the grid in the caption
+};
+
+std::string format_console_table(run_kind kind, std::span<const scheme_outcome> outcomes);
+std::string format_comparison_csv(run_kind kind, std::span<const scheme_outcome> outcomes);
+
+// One block per output time of x, u and the exact solution, blocks apart by
+// two blank lines (gnuplot's `index`).
+std::string format_profile_data(const scheme_outcome& outcome);
+// t, then the largest error, at the measured levels.
+std::string format_error_data(const scheme_outcome& outcome);
+
+std::string profile_data_name(const scheme_outcome& outcome);
+std::string error_data_name(const scheme_outcome& outcome);
+std::string figure_name(const scheme_outcome& outcome);
+inline constexpr std::string_view panels_figure = "figures/panels.png";
+inline constexpr std::string_view error_figure = "figures/largest_error.png";
+inline constexpr std::string_view figure_script_name = "figures.gp";
+
+// The figures' names, in the order the script draws them.
+std::vector<std::string> figure_names(std::span<const scheme_outcome> outcomes);
+
+// `caption` names the experiment in every title.
+std::string format_figure_script(run_kind kind, std::span<const scheme_outcome> outcomes, const std::string& caption);
+
+// Text safe inside a single-quoted gnuplot string: no quote, no backslash,
+// no macro sign, nothing but printable ASCII.
+std::string gnuplot_text(std::string_view text);
+
+// "%.6g" for the console.
+std::string console_number(double value);
+
+} // namespace lab

@@ -1,0 +1,107 @@
+#include "advect_lab/run_support.h"
+
+#include "advect_lab/console.h"
+#include "advect_lab/interruption.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace lab {
+
+namespace {
+
+constexpr auto quiet_start = std::chrono::seconds(2);
+constexpr auto redraw_interval = std::chrono::milliseconds(250);
+
+std::string megabytes(std::size_t bytes)
+{
+    return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
+}
+
+std::string duration_text(double seconds)
+{
+    const long long whole = static_cast<long long>(seconds + 0.5);
+    if (whole < 60)
+        return std::to_string(whole) + " s";
+    return std::to_string(whole / 60) + " min " + std::to_string(whole % 60) + " s";
+}
+
+} // namespace
+
+bool memory_available(std::size_t bytes)
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long page_size = ::sysconf(_SC_PAGESIZE);
+    std::size_t limit = pages > 0 && page_size > 0 ? static_cast<std::size_t>(pages) * static_cast<std::size_t>(page_size)
+                                                   : static_cast<std::size_t>(-1);
+    rlimit address_space{};
+    if (::getrlimit(RLIMIT_AS, &address_space) == 0 && address_space.rlim_cur != RLIM_INFINITY)
+        limit = std::min<std::size_t>(limit, address_space.rlim_cur);
+    if (bytes <= limit)
+        return true;
+    report("cannot run: the run needs " + megabytes(bytes) + " of memory and this process can have at most "
+           + megabytes(limit));
+    return false;
+}
+
+progress_line::progress_line(const std::atomic<long long>& done, long long total) : done_(done), total_(total)
+{
+    if (::isatty(STDERR_FILENO) && total_ > 0)
+        thread_ = std::thread([this] { show(); });
+}
+
+progress_line::~progress_line()
+{
+    finished_ = true;
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void progress_line::show()
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (!finished_) {
+        std::this_thread::sleep_for(redraw_interval);
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (finished_ || elapsed < std::chrono::duration<double>(quiet_start).count())
+            continue;
+        const double done = static_cast<double>(done_.load(std::memory_order_relaxed));
+        const double share = std::min(1.0, done / static_cast<double>(total_));
+        const double rate = done / elapsed;
+        const double left = rate > 0.0 ? (static_cast<double>(total_) - done) / rate : 0.0;
+        char line[160];
+        std::snprintf(line, sizeof line, "\r\033[Kadvect_lab: %3.0f%% done, %.3g M point updates/s, %s left",
+                      100.0 * share, rate / 1e6, duration_text(left).c_str());
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, std::char_traits<char>::length(line));
+        shown_ = true;
+    }
+    if (shown_) {
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, "\r\033[K", 4);
+    }
+}
+
+int put_results_in_place(result_set& results, const std::string& table_name)
+{
+    switch (results.commit()) {
+    case commit_outcome::written:
+        print("\nwrote " + results.printed_path(table_name) + "\n");
+        print("drew the figures in " + results.printed_path("figures") + "/\n");
+        return 0;
+    case commit_outcome::without_figures:
+        print("\nwrote " + results.printed_path(table_name) + "\n");
+        print("no figures: gnuplot is not installed; install it (Debian: apt-get install gnuplot-nox), then run "
+              "'gnuplot -d figures.gp' in " + results.printed_path() + "\n");
+        return 0;
+    case commit_outcome::failed:
+        report(results.why());
+        return 1;
+    case commit_outcome::interrupted:
+        end_by_interrupting_signal();
+    }
+    return 1;
+}
+
+} // namespace lab

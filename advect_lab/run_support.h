@@ -1,0 +1,45 @@
+#pragma once
+
+// What every subcommand that marches does around its march: check that its
+// memory can be had, show progress on a terminal, and put its files in place.
+
+#include "advect_lab/result_set.h"
+#include "lab/experiment.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <thread>
+
+namespace lab {
+
+// False, once reported, where `bytes` exceed what this process can be given
+// (the machine's memory or its address-space limit).
+bool memory_available(std::size_t bytes);
+
+// A line on standard error, redrawn in place, with the share of `total` point
+// updates done, their rate and the time left; only when standard error is a
+// terminal and only once the run has taken about two seconds.
+class progress_line {
+public:
+    progress_line(const std::atomic<long long>& done, long long total);
+    ~progress_line();
+    progress_line(const progress_line&) = delete;
+    progress_line& operator=(const progress_line&) = delete;
+
+private:
+    void show();
+
+    const std::atomic<long long>& done_;
+    long long total_;
+    std::atomic<bool> finished_{false};
+    bool shown_ = false;
+    std::thread thread_;
+};
+
+// Commits the set and reports how it went: 0, or 1 once the failure has been
+// reported; an interrupt ends the program by its signal.
+int put_results_in_place(result_set& results, const std::string& table_name);
+
+} // namespace lab

@@ -1,0 +1,120 @@
+#include "lab/program_cases.h"
+
+#include "lab/march.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lab {
+
+namespace {
+
+double courant_number_of(const frame_settings& frame)
+{
+    return compute_courant_number(frame.speed, frame.time_step, frame.grid_spacing);
+}
+
+std::vector<int> printed_levels_of(const program_case& program)
+{
+    std::vector<int> levels;
+    for (int k = 0; k < program_printed_levels; ++k)
+        levels.push_back(k * program.dialect.output_stride);
+    return levels;
+}
+
+} // namespace
+
+double program_exact_solution(const program_case& program, double x, double time)
+{
+    const frame_settings& frame = program.frame;
+    const double shifted = x - frame.speed * time;
+    const double tolerance = jump_tolerance * frame.grid_spacing;
+    return shifted >= frame.pulse_low - tolerance && shifted <= frame.pulse_high + tolerance ? 1.0 : 0.0;
+}
+
+double program_exact_integral(const program_case& program, double time)
+{
+    const frame_settings& frame = program.frame;
+    const double shift = frame.speed * time;
+    const double domain_end = grid_position(program.dialect.last_printed_point, frame.grid_spacing);
+    const double low = std::max(0.0, frame.pulse_low + shift);
+    const double high = std::min(domain_end, frame.pulse_high + shift);
+    return high > low ? high - low : 0.0;
+}
+
+std::optional<program_outcome> run_program_case(const program_case& program, run_control& control)
+{
+    const frame_settings& frame = program.frame;
+    const int printed_points = program.dialect.last_printed_point + 1;
+    const std::vector<int> printed = printed_levels_of(program);
+    const std::vector<int> measured =
+        evenly_spaced_levels(frame.last_level, std::min(frame.last_level, measured_level_count));
+    std::vector<int> visited;
+    std::ranges::merge(printed, measured, std::back_inserter(visited));
+    visited.erase(std::unique(visited.begin(), visited.end()), visited.end());
+
+    const double c = courant_number_of(frame);
+    program_outcome result{.outcome = {.name = std::string(program.program), .title = std::string(program.title),
+                                       .courant_number = c, .outputs = {}, .measured = {}, .curves = {},
+                                       .diverged_at = std::nullopt},
+                           .printed_values = {}};
+    scheme_outcome& outcome = result.outcome;
+    const march_plan plan{
+        .sweep = program.sweep,
+        .time_levels = program.time_levels,
+        .c = c,
+        .edges = edge_form::program,
+        .domain_points = frame.last_point + 1,
+        .first_swept = 1,
+        .last_swept = frame.sweep_end,
+        .right_copy = frame.right_copy,
+        .first_level = frame.first_level,
+        .last_level = frame.last_level,
+        .visited_levels = visited,
+    };
+
+    std::vector<double> exact(static_cast<std::size_t>(printed_points));
+    double starting_mass = 0.0;
+    march_hooks hooks;
+    // Every starting level is the pulse, with 0 at point 0, as the program's fills leave it.
+    hooks.fill_start = [&](int, std::span<double> u) {
+        for (int j = 0; j < static_cast<int>(u.size()); ++j)
+            u[static_cast<std::size_t>(j)] =
+                j < frame.pulse_start ? 0.0 : pulse_value(frame, grid_position(j, frame.grid_spacing));
+        u[0] = 0.0;
+    };
+    hooks.visit = [&](int n, std::span<const double> level) {
+        const std::span<const double> u = level.first(static_cast<std::size_t>(printed_points));
+        const double time = static_cast<double>(n) * frame.time_step;
+        for (int j = 0; j < printed_points; ++j)
+            exact[static_cast<std::size_t>(j)] = program_exact_solution(program, grid_position(j, frame.grid_spacing), time);
+        level_figures figures = measure_level(u, exact, frame.grid_spacing, false);
+        figures.level = n;
+        figures.time = time;
+        if (n == 0)
+            starting_mass = figures.mass;
+        figures.mass_change = figures.mass - starting_mass;
+        figures.exact_integral = program_exact_integral(program, time);
+        if (std::ranges::binary_search(measured, n) && figures.finite)
+            outcome.measured.push_back(figures);
+        if (std::ranges::binary_search(printed, n)) {
+            outcome.outputs.push_back(figures);
+            result.printed_values.emplace_back(u.begin(), u.end());
+            sampled_curve curve{.level = n, .time = time, .x = {}, .u = {u.begin(), u.end()}, .exact = exact};
+            for (int j = 0; j < printed_points; ++j)
+                curve.x.push_back(grid_position(j, frame.grid_spacing));
+            outcome.curves.push_back(std::move(curve));
+        }
+        return true;
+    };
+    hooks.keep_going = [&](int) {
+        control.updates.fetch_add(plan.last_swept, std::memory_order_relaxed);
+        return !(control.stop_requested && control.stop_requested());
+    };
+    const march_end end = run_lab_march(plan, hooks);
+    if (end == march_end::no_memory || end == march_end::interrupted)
+        return std::nullopt;
+    return result;
+}
+
+} // namespace lab

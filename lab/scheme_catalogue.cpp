@@ -1,0 +1,52 @@
+#include "lab/scheme_catalogue.h"
+
+#include "advect_centred/advect_centred.h"
+#include "advect_donor/advect_donor.h"
+#include "advect_midpoint/advect_midpoint.h"
+#include "advect_rhombus/advect_rhombus.h"
+
+#include <algorithm>
+#include <array>
+
+namespace lab {
+
+namespace {
+
+// The four programs' schemes are their own point updates, run on the lab's
+// grid with the user's c.
+constexpr std::array catalogue{
+    lab_scheme{.name = "ftcs", .title = "FTCS", .time_levels = 2, .reach_left = 1, .reach_right = 1,
+               .linear = true, .sweep = sweep<advect_centred::point_update<level_window>>},
+    lab_scheme{.name = "leapfrog", .title = "leapfrog", .time_levels = 3, .reach_left = 1, .reach_right = 1,
+               .linear = true, .sweep = sweep<advect_midpoint::point_update<level_window>>},
+    lab_scheme{.name = "upwind", .title = "upwind", .time_levels = 2, .reach_left = 1, .reach_right = 0,
+               .linear = true, .sweep = sweep<advect_donor::point_update<level_window>>},
+    lab_scheme{.name = "rhombus", .title = "rhombus", .time_levels = 3, .reach_left = 1, .reach_right = 0,
+               .linear = true, .sweep = sweep<advect_rhombus::point_update<level_window>>},
+};
+
+} // namespace
+
+std::span<const lab_scheme> lab_schemes()
+{
+    return catalogue;
+}
+
+const lab_scheme* find_scheme(std::string_view name)
+{
+    const auto found = std::ranges::find(catalogue, name, &lab_scheme::name);
+    return found == catalogue.end() ? nullptr : &*found;
+}
+
+std::string scheme_name_list()
+{
+    std::string names;
+    for (const lab_scheme& scheme : catalogue) {
+        if (!names.empty())
+            names += ", ";
+        names += scheme.name;
+    }
+    return names;
+}
+
+} // namespace lab
