@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,11 @@ struct faulty_png {
     std::string bytes;
     std::string_view fault;
 };
+
+void PrintTo(const faulty_png& png, std::ostream* out)
+{
+    *out << png.what;
+}
 
 std::string with_byte_flipped(std::string bytes, std::size_t at)
 {
@@ -82,6 +88,11 @@ struct printed_case {
     const char* name;
     const char* printed;
 };
+
+void PrintTo(const printed_case& row, std::ostream* out)
+{
+    *out << '"' << row.directory << "\" and \"" << row.name << '"';
+}
 
 class PrintedPath : public testing::TestWithParam<printed_case> {};
 
