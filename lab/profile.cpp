@@ -335,7 +335,8 @@ std::optional<initial_profile> initial_profile::from_text(std::string_view text,
     for (const built_in_profile& profile : built_in_profiles) {
         if (profile.name == text) {
             return initial_profile(
-                std::make_unique<implementation>(implementation{.name = std::string(text), .built_in = &profile}));
+                std::make_unique<implementation>(
+                implementation{.name = std::string(text), .built_in = &profile, .expression_id = 0}));
         }
     }
     const std::string expression(text);
@@ -401,7 +402,8 @@ double exact_solution(const initial_profile& profile, boundary_kind boundary, do
         double s = x - fraction;
         s = s - std::floor(s);
         // The grid starts at 0: what rounds up to 1, or lies within tolerance
-        // below it, is the point at 0.
+        // below it, is the point at 0. The built-in pulses lie inside (0, 1),
+        // so no pulse needs the tolerance across the wrap.
         if (s >= 1.0 - tolerance) {
             s = 0.0;
         }
