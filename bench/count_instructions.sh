@@ -16,10 +16,10 @@ build_dir=$(cd "$build_dir" && pwd) || exit 1
 command -v valgrind >/dev/null || { echo "count_instructions.sh: valgrind is not installed" >&2; exit 1; }
 
 declare -A budget=(
-    [advect_centred]=2000000
-    [advect_midpoint]=1800000
-    [advect_donor]=3500000
-    [advect_rhombus]=1000000
+    [advect_centred]=1540000
+    [advect_midpoint]=1580000
+    [advect_donor]=3360000
+    [advect_rhombus]=920000
 )
 
 scratch=$(mktemp -d)

@@ -84,10 +84,7 @@ void fill_left_boundary(solution_grid& u);
 void fill_pulse(solution_grid& u, const frame_settings& frame);
 
 // The element that the right-boundary copy of step n writes and the one it
-// reads. The copy is made after every point update of the sweep and only the
-// last one of a step lasts: the current-level form already feeds the update
-// of point J - 1 from the copy made after point 1, and the new-level form's
-// copy after point J overwrites any value the scheme gave point J.
+// reads.
 struct right_boundary_copy {
     double* target;
     const double* source;
@@ -95,17 +92,30 @@ struct right_boundary_copy {
 
 right_boundary_copy find_right_boundary_copy(solution_grid& u, right_copy_form form, int n);
 
+// The right-boundary copy is made once per step, where it gives the grid that
+// a copy after every point update would give, since only one copy of a step
+// ever counts. The current-level form writes u[J][n], which only the update of
+// point J - 1 reads and which a copy after point 1 would already have set, so
+// it goes before the sweep; the lagged form reads level n and writes level
+// n + 1 of point J, which no update of the step reads or changes, so before
+// the sweep as well. The new-level form must come after the sweep: it reads
+// u[J-1][n+1] once that is computed and overwrites any value the scheme gave
+// point J.
+//
 // The scheme is a template argument, so that each program's march calls its
 // point update directly and the optimiser can inline it.
 template <point_update_function point_update>
 void run_time_march(solution_grid& u, double c, const frame_settings& frame)
 {
+    const bool copy_after_sweep = frame.right_copy == right_copy_form::new_level;
     for (int n = frame.first_level; n < u.last_level; ++n) {
         const right_boundary_copy copy = find_right_boundary_copy(u, frame.right_copy, n);
-        for (int j = 1; j <= frame.sweep_end; ++j) {
-            u.at(j, n + 1) = point_update(u, j, n, c);
+        if (!copy_after_sweep)
             *copy.target = *copy.source;
-        }
+        for (int j = 1; j <= frame.sweep_end; ++j)
+            u.at(j, n + 1) = point_update(u, j, n, c);
+        if (copy_after_sweep)
+            *copy.target = *copy.source;
     }
 }
 
