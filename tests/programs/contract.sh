@@ -341,9 +341,39 @@ one-write)
 valgrind)
     (cd "$run_dir" && exec valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=all \
         --errors-for-leak-kinds=all --track-origins=yes "$program") >"$scratch/stdout" 2>"$scratch/stderr"
-    expect_status $? 0
+    status=$?
+    # valgrind stops at an instruction it cannot decode (AVX-512 from
+    # -march=native): that says nothing of the program, so the test is skipped.
+    if [ $status -ne 0 ] && grep -q 'Illegal opcode' "$scratch/stderr"; then
+        echo "valgrind cannot decode this build's instructions ($(grep -m1 'Illegal opcode' "$scratch/stderr" |
+            sed 's/^==[0-9]*== *//')); skipped"
+        exit 77
+    fi
+    expect_status $status 0
     expect_file_text "$scratch/stderr" ''
     check_table "$run_dir/output.csv"
+    ;;
+valgrind-illegal-opcode | valgrind-other-failure)
+    # The valgrind scenario with a valgrind that fails as it does on an
+    # instruction it cannot decode, or in some other way.
+    mkdir "$scratch/bin"
+    if [ "$scenario" = valgrind-illegal-opcode ]; then
+        message='==1== Process terminating with default action of signal 4 (SIGILL)\n==1==  Illegal opcode at address 0x10912D\n'
+        valgrind_status=132
+        expected_status=77
+    else
+        message='==1== Invalid read of size 8\n'
+        valgrind_status=99
+        expected_status=1
+    fi
+    printf '#!/bin/sh\nprintf "%s" >&2\nexit %d\n' "$message" $valgrind_status >"$scratch/bin/valgrind"
+    chmod +x "$scratch/bin/valgrind"
+    PATH=$scratch/bin:$PATH bash "$0" "$program" valgrind >"$scratch/verdict" 2>&1
+    expect_status $? $expected_status
+    if [ $expected_status -eq 77 ]; then
+        grep -q -x 'valgrind cannot decode .*(Illegal opcode at address 0x10912D); skipped' "$scratch/verdict" ||
+            fail "the skip does not name its reason: $(cat "$scratch/verdict")"
+    fi
     ;;
 *)
     fail "no such scenario"
