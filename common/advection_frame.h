@@ -39,6 +39,19 @@ struct frame_settings {
     double pulse_high;
 };
 
+// Whether the march keeps within the grid and within what it may assume: a
+// three-level scheme starts from levels 0 and 1 and a two-level one from 0,
+// the sweep ends at J - 1 (a ghost row) or J, more than one point is swept,
+// as the once-per-step right-boundary copy needs, and there is a step to
+// make. Each program checks its record with it at compile time.
+constexpr bool frame_fits_grid(const frame_settings& frame)
+{
+    return (frame.first_level == 0 || frame.first_level == 1) && frame.first_level < frame.last_level
+           && frame.last_point >= 3
+           && (frame.sweep_end == frame.last_point - 1 || frame.sweep_end == frame.last_point)
+           && (frame.pulse_start == 0 || frame.pulse_start == 1);
+}
+
 struct free_storage {
     void operator()(double* block) const { std::free(block); }
 };
