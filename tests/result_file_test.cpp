@@ -129,6 +129,8 @@ TEST_F(ResultFile, leaves_a_directory_in_its_place_alone_and_nothing_behind)
 
 TEST_F(ResultFile, never_writes_through_a_link_that_holds_the_name_of_its_new_file)
 {
+    // Over an earlier file the new one passes through such a name.
+    write("output.csv", "old\r\n");
     write("victim", "victim");
     fs::create_symlink(scratch / "victim", replacement_name("output.csv", 0));
     const std::error_code failure = replace_file("output.csv", "new\r\n");

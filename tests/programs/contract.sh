@@ -105,15 +105,15 @@ as_unprivileged() {
 interrupt_write() {
     local signal=$1 kind=$2 new_file='' pid='' tracer tries
     shift 2
-    rm -f "$scratch/pid"
     (cd "$run_dir" && exec env --default-signal=INT,TERM,HUP ASAN_OPTIONS=detect_leaks=0 \
-        strace -f -qq -o /dev/null -e trace=fsync,openat -e inject=fsync:delay_enter=2s "$@" \
-        bash -c 'echo $$ >"$0"; exec "$1"' "$scratch/pid" "$program") >"$scratch/stdout" 2>"$scratch/stderr" &
+        strace -qq -o /dev/null -e trace=fsync,openat -e inject=fsync:delay_enter=2s "$@" "$program") \
+        >"$scratch/stdout" 2>"$scratch/stderr" &
     tracer=$!
+    # The program is the tracer's one child.
     for ((tries = 0; tries < 400; tries++)); do
         [ -n "$new_file" ] && break
         sleep 0.025
-        [ -s "$scratch/pid" ] && pid=$(cat "$scratch/pid")
+        [ -z "$pid" ] && pid=$(cat "/proc/$tracer/task/$tracer/children" 2>/dev/null | tr -d ' ')
         [ -n "$pid" ] && new_file=$(find "/proc/$pid/fd" -lname "$run_dir/*" -printf '%l\n' 2>/dev/null)
     done
     if [ -z "$new_file" ]; then
@@ -215,8 +215,8 @@ interrupted | interrupted-named | killed)
         kind=named
         # The same run makes the same calls: the count of openat up to the
         # unnamed file's in a traced run is the one to refuse.
-        (cd "$run_dir" && exec env ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o "$scratch/trace" -e trace=fsync,openat \
-            bash -c 'echo $$ >"$0"; exec "$1"' "$scratch/pid" "$program") >/dev/null 2>&1
+        (cd "$run_dir" && exec env ASAN_OPTIONS=detect_leaks=0 strace -qq -o "$scratch/trace" -e trace=fsync,openat \
+            "$program") >/dev/null 2>&1
         opens=$(grep -n 'openat(' "$scratch/trace" | grep -m1 O_TMPFILE | cut -d: -f1)
         [ -n "$opens" ] || fail "no unnamed file was made: $(cat "$scratch/trace")"
         inject=(-e "inject=openat:error=EOPNOTSUPP:when=$(grep -c 'openat(' <(head -n "$opens" "$scratch/trace"))")
