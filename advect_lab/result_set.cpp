@@ -2,7 +2,7 @@
 
 #include "advect_lab/gnuplot_run.h"
 #include "advect_lab/interruption.h"
-#include "advect_lab/png_check.h"
+#include "advect_lab/figure_check.h"
 #include "common/result_file.h"
 
 #include <cerrno>
@@ -237,7 +237,7 @@ commit_outcome result_set::commit()
             return commit_outcome::failed;
         }
         for (const std::string& figure : script.figures) {
-            const std::string fault = png_file_fault(staging.new_set() / figure);
+            const std::string fault = figure_file_fault(staging.new_set() / figure);
             if (!fault.empty()) {
                 why_ = "gnuplot did not draw " + printed_path(figure) + " completely: it " + fault;
                 if (!run.output.empty())

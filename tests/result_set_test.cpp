@@ -1,4 +1,4 @@
-#include "advect_lab/png_check.h"
+#include "advect_lab/figure_check.h"
 #include "advect_lab/result_set.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +51,15 @@ std::string with_byte_flipped(std::string bytes, std::size_t at)
     return bytes;
 }
 
+// The row's description as a test name.
+std::string row_name(const testing::TestParamInfo<faulty_png>& info)
+{
+    std::string name;
+    for (const char c : std::string_view{info.param.what})
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
 class PngFault : public testing::TestWithParam<faulty_png> {};
 
 TEST_P(PngFault, names_what_is_wrong)
@@ -76,12 +85,70 @@ INSTANTIATE_TEST_SUITE_P(
         faulty_png{"a length past 2^31", tiny_png.substr(0, 8) + "\x80" + tiny_png.substr(9),
                    "has a chunk longer than a PNG allows"},
         faulty_png{"bytes after IEND", tiny_png + std::string(1, '\0'), "goes on past its IEND chunk"}),
-    [](const testing::TestParamInfo<faulty_png>& info) {
-        std::string name;
-        for (const char c : std::string_view{info.param.what})
-            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return name;
-    });
+    row_name);
+
+// A 1x1 two-frame GIF as an animation is laid out: header, logical screen
+// descriptor with a 2-colour global table at 13, the looping application
+// extension at 19, then per frame a graphic control extension and an image
+// (descriptor, LZW code size, one data sub-block, terminator), and the trailer.
+const std::string gif_header{"GIF89a\x01\x00\x01\x00\x80\x00\x00", 13};
+const std::string gif_colours{"\x00\x00\x00\xff\xff\xff", 6};
+const std::string gif_loop{"\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00", 19};
+const std::string gif_frame{"\x21\xf9\x04\x04\x08\x00\x00\x00"
+                            "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00"
+                            "\x02\x02\x44\x01\x00",
+                            23};
+const std::string tiny_gif = gif_header + gif_colours + gif_loop + gif_frame + gif_frame + "\x3b";
+constexpr std::size_t first_frame_at = 13 + 6 + 19;
+
+TEST(GifCheck, accepts_a_complete_gif_in_either_version)
+{
+    EXPECT_EQ(lab::gif_fault(tiny_gif), "");
+    EXPECT_EQ(lab::gif_fault("GIF87a" + tiny_gif.substr(6)), "");
+}
+
+TEST(GifCheck, refuses_the_gif_cut_off_after_every_byte)
+{
+    for (std::size_t length = 0; length < tiny_gif.size(); ++length) {
+        SCOPED_TRACE("the first " + std::to_string(length) + " bytes");
+        EXPECT_NE(lab::gif_fault(std::string_view{tiny_gif}.substr(0, length)), "");
+    }
+}
+
+// A frame with a local colour table of 4 colours (flags 0x81) instead of none.
+std::string with_local_table(std::size_t table_bytes)
+{
+    std::string frame = gif_frame;
+    frame[8 + 9] = '\x81';
+    frame.insert(8 + 10, std::string(table_bytes, '\x7f'));
+    return gif_header + gif_colours + frame + "\x3b";
+}
+
+class GifFault : public testing::TestWithParam<faulty_png> {};
+
+TEST_P(GifFault, names_what_is_wrong)
+{
+    EXPECT_EQ(lab::gif_fault(GetParam().bytes), GetParam().fault);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GifCheck, GifFault,
+    testing::Values(
+        faulty_png{"a PNG", tiny_png, "is not a GIF"},
+        faulty_png{"an unknown version", "GIF88a" + tiny_gif.substr(6), "is not a GIF"},
+        faulty_png{"header only", tiny_gif.substr(0, 6), "ends inside its logical screen descriptor"},
+        faulty_png{"global colour table cut", tiny_gif.substr(0, 16), "ends inside its global colour table"},
+        faulty_png{"no trailer", tiny_gif.substr(0, tiny_gif.size() - 1), "ends before its trailer"},
+        faulty_png{"bytes after the trailer", tiny_gif + std::string(1, '\0'), "goes on past its trailer"},
+        faulty_png{"no image", gif_header + gif_colours + gif_loop + "\x3b", "holds no image"},
+        faulty_png{"extension cut inside", tiny_gif.substr(0, first_frame_at - 4), "ends inside an extension"},
+        faulty_png{"image data cut inside", tiny_gif.substr(0, first_frame_at + 21), "ends inside an image"},
+        faulty_png{"image descriptor cut", tiny_gif.substr(0, first_frame_at + 12), "ends inside an image descriptor"},
+        faulty_png{"an unknown block", gif_header + gif_colours + "\x2a\x3b", "has a block that is neither an image nor an extension"},
+        faulty_png{"with its local colour table", with_local_table(12), ""},
+        faulty_png{"local colour table too short", with_local_table(11),
+                   "ends inside an image"}),
+    row_name);
 
 struct printed_case {
     const char* directory;

@@ -1,4 +1,4 @@
-#include "advect_lab/png_check.h"
+#include "advect_lab/figure_check.h"
 
 #include <array>
 #include <cerrno>
@@ -35,6 +35,40 @@ std::uint32_t crc32(std::string_view bytes)
     for (const char byte : bytes)
         c = crc_table[(c ^ static_cast<unsigned char>(byte)) & 0xff] ^ (c >> 8);
     return c ^ 0xffffffffu;
+}
+
+constexpr std::string_view gif87a{"GIF87a"};
+constexpr std::string_view gif89a{"GIF89a"};
+constexpr std::size_t screen_descriptor_size = 7; // width, height, flags, background, aspect
+constexpr std::size_t image_descriptor_size = 9;  // left, top, width, height, flags
+constexpr unsigned char extension_introducer = 0x21;
+constexpr unsigned char image_separator = 0x2c;
+constexpr unsigned char gif_trailer = 0x3b;
+
+// A colour table's bytes from its descriptor's flags: present where the top
+// bit is set, 2^(size + 1) colours of three bytes.
+std::size_t colour_table_size(unsigned char flags)
+{
+    return (flags & 0x80) != 0 ? std::size_t{3} << ((flags & 0x07) + 1) : 0;
+}
+
+// Sub-blocks, each a size byte and that many bytes, end with a size of 0;
+// `rest` is what follows them. False where the bytes end first.
+bool skip_sub_blocks(std::string_view blocks, std::string_view& rest)
+{
+    for (;;) {
+        if (blocks.empty())
+            return false;
+        const auto size = static_cast<unsigned char>(blocks.front());
+        blocks.remove_prefix(1);
+        if (size == 0) {
+            rest = blocks;
+            return true;
+        }
+        if (blocks.size() < size)
+            return false;
+        blocks.remove_prefix(size);
+    }
 }
 
 std::uint32_t big_endian(std::string_view four)
@@ -74,7 +108,49 @@ std::string_view png_fault(std::string_view bytes)
     return "ends before its IEND chunk";
 }
 
-std::string png_file_fault(const std::filesystem::path& path)
+std::string_view gif_fault(std::string_view bytes)
+{
+    if (!bytes.starts_with(gif87a) && !bytes.starts_with(gif89a))
+        return "is not a GIF";
+    bytes.remove_prefix(gif87a.size());
+    if (bytes.size() < screen_descriptor_size)
+        return "ends inside its logical screen descriptor";
+    const std::size_t global_table = colour_table_size(static_cast<unsigned char>(bytes[4]));
+    bytes.remove_prefix(screen_descriptor_size);
+    if (bytes.size() < global_table)
+        return "ends inside its global colour table";
+    bytes.remove_prefix(global_table);
+    int images = 0;
+    while (!bytes.empty()) {
+        const auto introducer = static_cast<unsigned char>(bytes.front());
+        bytes.remove_prefix(1);
+        if (introducer == gif_trailer) {
+            if (!bytes.empty())
+                return "goes on past its trailer";
+            return images > 0 ? std::string_view{} : "holds no image";
+        }
+        if (introducer == extension_introducer) {
+            if (bytes.empty() || !skip_sub_blocks(bytes.substr(1), bytes))
+                return "ends inside an extension";
+            continue;
+        }
+        if (introducer != image_separator)
+            return "has a block that is neither an image nor an extension";
+        if (bytes.size() < image_descriptor_size)
+            return "ends inside an image descriptor";
+        const std::size_t local_table = colour_table_size(static_cast<unsigned char>(bytes[8]));
+        bytes.remove_prefix(image_descriptor_size);
+        // The local colour table, then the LZW code size before the data.
+        if (bytes.size() < local_table + 1)
+            return "ends inside an image";
+        if (!skip_sub_blocks(bytes.substr(local_table + 1), bytes))
+            return "ends inside an image";
+        ++images;
+    }
+    return "ends before its trailer";
+}
+
+std::string figure_file_fault(const std::filesystem::path& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
@@ -101,7 +177,7 @@ std::string png_file_fault(const std::filesystem::path& path)
         }
         bytes.resize(got);
         if (fault.empty())
-            fault = png_fault(bytes);
+            fault = path.extension() == ".gif" ? gif_fault(bytes) : png_fault(bytes);
     }
     ::close(fd);
     return fault;
