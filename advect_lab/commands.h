@@ -21,10 +21,13 @@ int run_programs_command(const programs_options& options);
 struct compare_options {
     experiment_options experiment;
     std::string results_directory = ".";
+    bool animate = false; // also one GIF per scheme over the run
 };
 CLI::App* add_compare_command(CLI::App& lab, compare_options& options);
-// Checks what the options alone cannot; a fault is a usage error.
+// Checks what the options alone cannot; a fault is a usage error. With
+// --animate the experiment keeps the curves of its animations' frames.
 experiment_choice check_compare_command(const compare_options& options);
+// Draws the animations too where `settings.frames` > 0.
 int run_compare_command(const experiment& settings, const std::string& results_directory);
 
 } // namespace lab

@@ -1,6 +1,7 @@
 // advect_lab compare: the chosen schemes on one experiment, side by side with
 // the exact solution.
 
+#include "advect_lab/animation_texts.h"
 #include "advect_lab/commands.h"
 #include "advect_lab/console.h"
 #include "advect_lab/interruption.h"
@@ -23,7 +24,10 @@ constexpr const char* compare_description =
     "  figures/<scheme>.png       u(x) at the output times, the exact solution dashed\n"
     "  figures/panels.png         every scheme in a panel at the final time\n"
     "  figures/largest_error.png  the largest error against time, log scale\n"
-    "The figures need gnuplot with its pngcairo terminal (Debian: gnuplot-nox).";
+    "With --animate, also:\n"
+    "  data/<scheme>_frames.csv   the values the animations are drawn from\n"
+    "  figures/<scheme>.gif       u(x, t) beside the exact solution over the run, 50 to 100 frames on fixed axes\n"
+    "The figures need gnuplot with its pngcairo and gif terminals (Debian: gnuplot-nox).";
 
 // A time that no whole number of steps reaches is replaced by the nearest one
 // that is; the user is told, since every figure is at the new time.
@@ -51,12 +55,17 @@ CLI::App* add_compare_command(CLI::App& lab, compare_options& options)
     command->footer(compare_description);
     add_experiment_options(*command, options.experiment);
     add_results_option(*command, options.results_directory);
+    command->add_flag("--animate", options.animate,
+                      "also draw one animated GIF per scheme of u(x, t) beside the exact solution over the run");
     return command;
 }
 
 experiment_choice check_compare_command(const compare_options& options)
 {
-    return choose_experiment(options.experiment);
+    experiment_choice choice = choose_experiment(options.experiment);
+    if (choice.chosen && options.animate)
+        choice.chosen->frames = animation_frame_intervals;
+    return choice;
 }
 
 int run_compare_command(const experiment& settings, const std::string& results_directory)
@@ -92,10 +101,17 @@ int run_compare_command(const experiment& settings, const std::string& results_d
     for (const scheme_outcome& outcome : result.schemes) {
         results.add_file(profile_data_name(outcome), format_profile_data(outcome));
         results.add_file(error_data_name(outcome), format_error_data(outcome));
+        if (!outcome.frames.empty())
+            results.add_file(frame_data_name(outcome), format_frame_data(outcome));
     }
-    results.add_figures({.name = std::string(figure_script_name),
-                         .text = format_figure_script(run_kind::compare, result.schemes, caption),
-                         .figures = figure_names(result.schemes)});
+    std::string script = format_figure_script(run_kind::compare, result.schemes, caption);
+    std::vector<std::string> figures = figure_names(result.schemes);
+    if (settings.frames > 0) {
+        script += format_animation_script(result.schemes, caption);
+        const std::vector<std::string> animations = animation_names(result.schemes);
+        figures.insert(figures.end(), animations.begin(), animations.end());
+    }
+    results.add_figures({.name = std::string(figure_script_name), .text = std::move(script), .figures = std::move(figures)});
     const int status = put_results_in_place(results, "comparison.csv");
     return status != 0 ? status : console_failed() ? 1 : 0;
 }
