@@ -30,4 +30,11 @@ experiment_choice check_compare_command(const compare_options& options);
 // Draws the animations too where `settings.frames` > 0.
 int run_compare_command(const experiment& settings, const std::string& results_directory);
 
+struct report_options {
+    std::string results_directory = ".";
+};
+CLI::App* add_report_command(CLI::App& lab, report_options& options);
+// Runs each experiment into DIR/<its name>, then writes DIR/index.html.
+int run_report_command(const report_options& options);
+
 } // namespace lab

@@ -25,6 +25,8 @@ int main(int argc, char** argv)
     compare_options compare;
     CLI::App* const programs_command = add_programs_command(app, programs);
     CLI::App* const compare_command = add_compare_command(app, compare);
+    report_options report_settings;
+    CLI::App* const report_command = add_report_command(app, report_settings);
     // CLI11 reads a word it does not know as a missing subcommand; name it.
     const auto known = [&app](std::string_view word) {
         return !app.get_subcommands([word](CLI::App* command) { return command->get_name() == word; }).empty();
@@ -54,5 +56,7 @@ int main(int argc, char** argv)
         // 3. The run, its table and its files.
         return run_compare_command(*choice.chosen, compare.results_directory);
     }
+    if (report_command->parsed())
+        return run_report_command(report_settings);
     return usage_error;
 }
