@@ -1,0 +1,327 @@
+#!/usr/bin/env bash
+# report.sh SCENARIO ADVECT_LAB
+#
+# Runs the built advect_lab's report and its animations the way a user does,
+# in a scratch directory, and checks the page, the figures it shows and the
+# GIFs; and, in headless Chromium, that the page opens from disk with every
+# image loaded and no console error.
+set -u
+
+scenario=$1
+lab=$2
+
+scratch=$(mktemp -d)
+trap 'cd /; rm -rf "$scratch"' EXIT
+cd "$scratch" || exit 1
+
+fail() {
+    echo "FAIL (advect_lab report, $scenario): $*" >&2
+    exit 1
+}
+
+skip() {
+    echo "skipped: $*"
+    exit 77
+}
+
+command -v gnuplot >/dev/null || skip "gnuplot is not installed"
+command -v python3 >/dev/null || skip "python3 is not installed"
+
+# Walks a PNG's chunks through IEND or a GIF's blocks through its trailer;
+# prints "png" or "gif <frames>" for a complete file, fails otherwise.
+figure_kind() {
+    python3 - "$1" <<'PY'
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+if data[:8] == b'\x89PNG\r\n\x1a\n':
+    at, kinds = 8, []
+    while at < len(data):
+        length, = struct.unpack('>I', data[at:at + 4])
+        kinds.append(data[at + 4:at + 8])
+        at += 12 + length
+    assert kinds[0] == b'IHDR' and kinds[-1] == b'IEND' and at == len(data)
+    print('png')
+    sys.exit(0)
+assert data[:6] in (b'GIF87a', b'GIF89a')
+def table(flags):
+    return 3 << ((flags & 7) + 1) if flags & 0x80 else 0
+def blocks(at):
+    while data[at]:
+        at += 1 + data[at]
+    return at + 1
+at, frames = 13 + table(data[10]), 0
+while data[at] != 0x3b:
+    if data[at] == 0x21:
+        at = blocks(at + 2)
+    else:
+        assert data[at] == 0x2c
+        at = blocks(at + 11 + table(data[at + 9]))
+        frames += 1
+assert at == len(data) - 1 and frames > 0
+print('gif', frames)
+PY
+}
+
+run_report() {
+    "$lab" report --results-dir "$1" >"$scratch/stdout" 2>"$scratch/stderr"
+    local status=$?
+    [ "$status" -eq 0 ] || fail "report exit status $status (stderr: $(head -c 2000 "$scratch/stderr"))"
+}
+
+# The src of every <img> in the page, one a line.
+image_sources() {
+    python3 - "$1" <<'PY'
+import html.parser, sys
+class Images(html.parser.HTMLParser):
+    def handle_starttag(self, tag, attributes):
+        if tag == 'img':
+            print(dict(attributes)['src'])
+Images().feed(open(sys.argv[1], encoding='utf-8').read())
+PY
+}
+
+case $scenario in
+report-writes-page)
+    # One page that shows every figure each run drew, each a complete PNG or
+    # GIF at a relative path, and each table cell as its CSV file holds it.
+    results=$scratch/results
+    run_report "$results"
+    [ "$(tail -n 1 "$scratch/stdout")" = "report: $results/index.html" ] ||
+        fail "the last line is '$(tail -n 1 "$scratch/stdout")', not the page's path"
+    page=$results/index.html
+    [ -f "$page" ] || fail "no index.html"
+    [ -z "$(find "$results" -maxdepth 1 -name '.*' ! -name .)" ] || fail "a staging directory was left"
+    image_sources "$page" >"$scratch/sources"
+    [ -s "$scratch/sources" ] || fail "the page shows no figure"
+    while IFS= read -r source; do
+        case $source in
+        /* | *:* | *..*) fail "the page's figure $source is not a relative path inside the results" ;;
+        esac
+        [ -f "$results/$source" ] || fail "the page's figure $source does not exist"
+        figure_kind "$results/$source" >/dev/null || fail "$source is not a complete PNG or GIF"
+    done <"$scratch/sources"
+    (cd "$results" && find . -path '*/figures/*' -type f | sed 's#^\./##' | sort) >"$scratch/drawn"
+    sort "$scratch/sources" | cmp -s - "$scratch/drawn" ||
+        fail "the page does not show exactly the figures drawn: $(sort "$scratch/sources" | diff - "$scratch/drawn" | head -5)"
+    for section in compare programs; do
+        grep -q "^$section/figures/panels.png\$" "$scratch/sources" || fail "no panels figure of $section"
+    done
+    [ "$(grep -c '\.gif$' "$scratch/sources")" -ge 4 ] || fail "the page shows fewer than four animations"
+    grep -q "$scratch" "$page" && fail "the page holds the absolute path $scratch"
+    grep -q -E '(src|href)="(/|file:)' "$page" && fail "the page links to an absolute path"
+    grep -q -i '<script' "$page" && fail "the page holds a script"
+    grep -q -E '(src|href)="https?:' "$page" && fail "the page needs the network"
+    # Every cell of each table, in its table's row, as the CSV file has it.
+    python3 - "$results" <<'PY' || fail "a table is missing from the page or differs from its CSV file"
+import csv, html.parser, os, sys
+results = sys.argv[1]
+class Tables(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.rows, self.cell = [], None
+    def handle_starttag(self, tag, attributes):
+        if tag == 'tr':
+            self.rows.append([])
+        elif tag in ('td', 'th'):
+            self.cell = ''
+    def handle_endtag(self, tag):
+        if tag in ('td', 'th'):
+            self.rows[-1].append(self.cell)
+            self.cell = None
+    def handle_data(self, data):
+        if self.cell is not None:
+            self.cell += data
+page = Tables()
+page.feed(open(os.path.join(results, 'index.html'), encoding='utf-8').read())
+for name in ('compare/comparison.csv', 'programs/comparison.csv', 'stability/stability.csv',
+             'convergence/convergence.csv'):
+    path = os.path.join(results, name)
+    if not os.path.exists(path):
+        assert not name.startswith(('compare', 'programs')), name
+        continue
+    rows = list(csv.reader(open(path, newline='')))
+    at = page.rows.index(rows[0])
+    assert page.rows[at:at + len(rows)] == rows, name
+PY
+    ;;
+report-escapes)
+    # A results directory whose name is markup appears as text.
+    results="$scratch/<b>&\"'"
+    run_report "$results"
+    page=$results/index.html
+    grep -q "&lt;b&gt;&amp;&quot;&#39;" "$page" || fail "the directory's name is not escaped in the page"
+    grep -q -F "<b>&\"'" "$page" && fail "the directory's name stands unescaped in the page"
+    [ "$(tail -n 1 "$scratch/stdout")" = "report: $results/index.html" ] || fail "the last line is not the page's path"
+    ;;
+animate)
+    # One GIF per scheme, 50 to 100 frames whatever the number of steps,
+    # under 2 MB, drawn on axes fixed for the whole animation.
+    for case in "default:" "short:--until 0.05" "long:--points 400 --until 2"; do
+        name=${case%%:*}
+        results=$scratch/$name
+        # shellcheck disable=SC2086
+        "$lab" compare --animate ${case#*:} --results-dir "$results" >"$scratch/stdout" 2>"$scratch/stderr" ||
+            fail "$name: compare --animate failed: $(head -c 2000 "$scratch/stderr")"
+        schemes=$(tail -n +2 "$results/comparison.csv" | cut -d, -f1 | sort -u | wc -l)
+        [ "$(find "$results/figures" -name '*.gif' | wc -l)" -eq "$schemes" ] || fail "$name: not one GIF per scheme"
+        for gif in "$results"/figures/*.gif; do
+            scheme=$(basename "$gif" .gif)
+            kind=$(figure_kind "$gif") || fail "$name: $gif is not a complete GIF"
+            frames=${kind#gif }
+            [ "$frames" -ge 50 ] && [ "$frames" -le 100 ] || fail "$name: $scheme's GIF has $frames frames"
+            [ "$(stat -c %s "$gif")" -lt 2000000 ] || fail "$name: $scheme's GIF is 2 MB or more"
+            [ -s "$results/data/${scheme}_frames.csv" ] || fail "$name: no frame data for $scheme"
+        done
+        # Each animation's axes are set once, before its first frame.
+        python3 - "$results/figures.gp" <<'PY' || fail "$name: an animation's axes are not fixed"
+import re, sys
+script = open(sys.argv[1]).read()
+animations = script.split('set terminal gif')[1:]
+assert animations
+assert re.search(r"^set xrange \[0:1\]$", script.split('set terminal gif')[0].rsplit('reset', 1)[1], re.M)
+for text in animations:
+    head, frames = text.split('\nset title', 1)
+    assert re.search(r"^set yrange \[[-0-9.e+]+:[-0-9.e+]+\]$", head, re.M), head
+    assert 'range' not in frames and 'autoscale' not in frames
+PY
+    done
+    ;;
+animation-cut)
+    # A GIF that gnuplot leaves cut short fails the run, naming it, and the
+    # earlier set stays as it was.
+    real_gnuplot=$(command -v gnuplot)
+    mkdir "$scratch/bin"
+    cat >"$scratch/bin/gnuplot" <<SH
+#!/bin/sh
+"$real_gnuplot" "\$@" || exit
+for gif in figures/*.gif; do truncate -s -1 "\$gif"; done
+SH
+    chmod +x "$scratch/bin/gnuplot"
+    results=$scratch/results
+    mkdir -p "$results"
+    printf 'an earlier table\n' >"$results/comparison.csv"
+    PATH=$scratch/bin:$PATH "$lab" compare --animate --schemes upwind --results-dir "$results" \
+        >"$scratch/stdout" 2>"$scratch/stderr"
+    status=$?
+    [ "$status" -eq 1 ] || fail "exit status $status with a cut GIF, expected 1"
+    grep -q "did not draw $results/figures/upwind.gif completely: it ends before its trailer" "$scratch/stderr" ||
+        fail "stderr does not name the cut GIF: $(cat "$scratch/stderr")"
+    [ "$(cat "$results/comparison.csv")" = "an earlier table" ] || fail "the earlier table was replaced"
+    [ -z "$(find "$results" ! -type d ! -name comparison.csv)" ] || fail "files were left: $(find "$results" ! -type d)"
+    ;;
+report-in-browser)
+    # The page opened from disk in headless Chromium: every image and
+    # animation loads, nothing is logged on its console, and a screenshot
+    # shows the figures. The check runs on a copy beside the page with a
+    # small script of its own; the page itself has none.
+    browser=$(command -v chromium || command -v chromium-browser)
+    if [ -z "$browser" ]; then
+        [ "${CI:-}" = true ] && fail "chromium is not installed, and CI needs the browser test"
+        skip "chromium is not installed (Debian: apt-get install chromium)"
+    fi
+    results=$scratch/results
+    run_report "$results"
+    python3 - "$results/index.html" "$results/browser_check.html" <<'PY'
+import sys
+page = open(sys.argv[1], encoding='utf-8').read()
+check = '''<script>
+var checkErrors = [];
+window.addEventListener('error', function (e) { checkErrors.push((e.target && e.target.src) || e.message); }, true);
+['error', 'warn'].forEach(function (level) {
+  var original = console[level];
+  console[level] = function () { checkErrors.push(level + ': ' + Array.prototype.join.call(arguments, ' ')); original.apply(console, arguments); };
+});
+window.addEventListener('load', function () {
+  var lines = [];
+  document.querySelectorAll('img').forEach(function (img) { lines.push('image ' + img.naturalWidth + ' ' + img.getAttribute('src')); });
+  checkErrors.forEach(function (e) { lines.push('error ' + e); });
+  var out = document.createElement('pre');
+  out.id = 'browser-check';
+  out.textContent = lines.join('\\n');
+  document.body.appendChild(out);
+});
+</script>'''
+open(sys.argv[2], 'w', encoding='utf-8').write(page.replace('<head>', '<head>\n' + check, 1))
+PY
+    flags=(--headless --disable-gpu --no-first-run --disable-background-networking --disable-component-update
+        --disable-sync --disable-extensions --enable-logging=stderr --v=0)
+    # Chromium's sandbox cannot run as root.
+    [ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox)
+    browse() {
+        timeout 120 "$browser" "${flags[@]}" --user-data-dir="$(mktemp -d "$scratch/profile.XXXXXX")" "$@"
+    }
+    browse --dump-dom "file://$results/browser_check.html" >"$scratch/dom.html" 2>"$scratch/dump.log" ||
+        fail "chromium failed: $(grep -v dbus "$scratch/dump.log" | tail -5)"
+    python3 - "$scratch/dom.html" "$results/index.html" <<'PY' || fail "the page did not load whole in chromium"
+import html, re, sys
+dom = open(sys.argv[1], encoding='utf-8').read()
+found = re.search(r'<pre id="browser-check">(.*?)</pre>', dom, re.S)
+assert found, 'the check did not run'
+lines = html.unescape(found.group(1)).splitlines()
+images = [line.split(' ', 2) for line in lines if line.startswith('image ')]
+errors = [line for line in lines if line.startswith('error ')]
+for line in errors:
+    print(line, file=sys.stderr)
+assert not errors
+expected = len(re.findall(r'<img ', open(sys.argv[2], encoding='utf-8').read()))
+assert len(images) == expected > 0, (len(images), expected)
+for _, width, source in images:
+    if int(width) <= 0:
+        print('not loaded:', source, file=sys.stderr)
+    assert int(width) > 0
+PY
+    browse --screenshot="$scratch/page.png" --window-size=1200,2400 --hide-scrollbars \
+        "file://$results/index.html" >/dev/null 2>"$scratch/shot.log" ||
+        fail "chromium's screenshot failed: $(grep -v dbus "$scratch/shot.log" | tail -5)"
+    ! grep -h "CONSOLE" "$scratch/dump.log" "$scratch/shot.log" || fail "the page logged on the console"
+    # The figures' curves are the page's colourful pixels: text and tables
+    # alone give few.
+    python3 - "$scratch/page.png" <<'PY' || fail "the screenshot shows no figures"
+import struct, sys, zlib
+data = open(sys.argv[1], 'rb').read()
+at, idat = 8, b''
+while at < len(data):
+    length, = struct.unpack('>I', data[at:at + 4])
+    kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + length]
+    if kind == b'IHDR':
+        width, height, depth, colour = struct.unpack('>IIBB', body[:10])
+    elif kind == b'IDAT':
+        idat += body
+    at += 12 + length
+assert depth == 8 and colour in (2, 6)
+channels = 3 if colour == 2 else 4
+stride = width * channels
+raw = zlib.decompress(idat)
+previous = bytearray(stride)
+colourful = 0
+for row in range(height):
+    kind = raw[row * (stride + 1)]
+    line = bytearray(raw[row * (stride + 1) + 1:(row + 1) * (stride + 1)])
+    for i in range(stride):
+        a = line[i - channels] if i >= channels else 0
+        b = previous[i]
+        c = previous[i - channels] if i >= channels else 0
+        if kind == 1:
+            line[i] = (line[i] + a) & 0xff
+        elif kind == 2:
+            line[i] = (line[i] + b) & 0xff
+        elif kind == 3:
+            line[i] = (line[i] + (a + b) // 2) & 0xff
+        elif kind == 4:
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xff
+    for i in range(0, stride, channels):
+        r, g, b = line[i], line[i + 1], line[i + 2]
+        if max(r, g, b) - min(r, g, b) > 80:
+            colourful += 1
+    previous = line
+print(colourful, 'colourful pixels of', width * height)
+assert colourful > 5000
+PY
+    ;;
+*)
+    fail "unknown scenario"
+    ;;
+esac
+exit 0
