@@ -11,18 +11,30 @@
 //
 // The schemes differ only in their limiter: one point update serves all four.
 
-#include <algorithm>
 #include <cmath>
 
 namespace lab {
 
 namespace limiters {
 
+// std::min and std::max on values: b < a ? b : a and a < b ? b : a. Written
+// out, so that the choice is a select of two values, which the sweep can make
+// for two points at once, rather than of two references.
+inline double smaller(double a, double b)
+{
+    return b < a ? b : a;
+}
+
+inline double larger(double a, double b)
+{
+    return a < b ? b : a;
+}
+
 // phi(theta) = max(0, min(1, theta)): the smallest second-order limiter, the
 // most diffusive of the four.
 inline double minmod(double theta)
 {
-    return std::max(0.0, std::min(1.0, theta));
+    return larger(0.0, smaller(1.0, theta));
 }
 
 // phi(theta) = max(0, min(1, 2 theta), min(2, theta)): the largest, which
@@ -30,7 +42,7 @@ inline double minmod(double theta)
 inline double superbee(double theta)
 {
     const double doubled = 2.0 * theta;
-    return std::max(std::max(0.0, std::min(1.0, doubled)), std::min(2.0, theta));
+    return larger(larger(0.0, smaller(1.0, doubled)), smaller(2.0, theta));
 }
 
 // The monotonised central limiter, phi(theta) = max(0, min((1 + theta)/2, 2, 2 theta)),
@@ -40,38 +52,41 @@ inline double mc(double theta)
 {
     const double central = (1.0 + theta) * 0.5;
     const double doubled = 2.0 * theta;
-    return std::max(0.0, std::min(std::min(central, 2.0), doubled));
+    return larger(0.0, smaller(smaller(central, 2.0), doubled));
 }
 
-// phi(theta) = (theta + |theta|)/(1 + |theta|), a smooth limiter. It is 0 for
-// theta <= 0, where theta + |theta| is +0 exactly. Past 2^1023, where
-// theta + theta overflows, the quotient 2 theta/(1 + theta) rounds to 2, its
-// limit; an upwind slope over a subnormal local one can reach there, and
-// infinity over infinity must not end the run.
+// Past this, 1 + |theta| rounds to |theta| and theta + |theta| to 2 |theta|
+// (or to infinity, past 2^1023), so phi is 2 or 0 exactly.
+inline constexpr double van_leer_bound = 0x1p1000;
+
+// phi(theta) = (theta + |theta|)/(1 + |theta|), a smooth limiter; it is +0
+// for theta <= 0, where theta + |theta| is +0. Theta is first held within
+// +-2^1000, which leaves every value of phi as it was: an upwind slope over a
+// subnormal local one can reach infinity, and infinity over infinity must not
+// end the run.
 inline double van_leer(double theta)
 {
-    if (!(theta > 0.0))
-        return 0.0;
-    const double magnitude = std::fabs(theta);
-    const double numerator = theta + magnitude;
-    if (std::isinf(numerator))
-        return 2.0;
-    return numerator / (1.0 + magnitude);
+    const double held = smaller(larger(theta, -van_leer_bound), van_leer_bound);
+    const double magnitude = std::fabs(held);
+    return (held + magnitude) / (1.0 + magnitude);
 }
 
 } // namespace limiters
 
 namespace flux_limited {
 
-// The ratio of the upwind slope to the local one at an interface, 0 where the
-// local slope is 0: the correction multiplies phi by that very slope, so the
-// term is 0 whatever phi is. The divisor is never 0, so the quotient can be
-// formed on every point without a branch, and the choice leaves its bits.
+// The ratio of the upwind slope to the local one at an interface, which is
+// to be 0 where the local slope is 0. The correction multiplies phi(theta) by
+// that very slope, and phi is finite and never below +0, so the product is
+// the local slope's own signed zero whatever theta is: the quotient over 1
+// there gives the bits of theta = 0 without a branch, and with no division
+// under a condition the sweep can take two points at a time.
 inline double slope_ratio(double upwind_slope, double local_slope)
 {
-    const double divisor = local_slope == 0.0 ? 1.0 : local_slope;
-    const double ratio = upwind_slope / divisor;
-    return local_slope == 0.0 ? 0.0 : ratio;
+    // Adding the comparison, not choosing by it: a choice between the slope
+    // and 1 the compiler turns back into a division under a condition.
+    const double divisor = local_slope + static_cast<double>(local_slope == 0.0);
+    return upwind_slope / divisor;
 }
 
 // u_j^{n+1} = u_j - c (u_j - u_{j-1})
