@@ -92,7 +92,9 @@ void check_consistency(const lab_scheme& scheme)
     constexpr int points = 24;
     constexpr double dx = 1.0 / 64.0;
     for (const double c : {0.3, 0.8}) {
-        for (const auto& [alpha, beta] : {std::pair{0.75, 1.3}, std::pair{-0.4, -2.6}}) {
+        for (const auto& profile : {std::pair{0.75, 1.3}, std::pair{-0.4, -2.6}}) {
+            const double alpha = profile.first;
+            const double beta = profile.second;
             SCOPED_TRACE("c " + std::to_string(c) + ", alpha " + std::to_string(alpha) + ", beta "
                          + std::to_string(beta));
             // a = 1, dt = c dx; level 5 is well away from t = 0.
