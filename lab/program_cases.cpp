@@ -50,13 +50,13 @@ std::optional<program_outcome> run_program_case(const program_case& program, run
     const std::vector<int> measured =
         evenly_spaced_levels(frame.last_level, std::min(frame.last_level, measured_level_count));
     std::vector<int> visited;
-    std::ranges::merge(printed, measured, std::back_inserter(visited));
+    std::merge(printed.begin(), printed.end(), measured.begin(), measured.end(), std::back_inserter(visited));
     visited.erase(std::unique(visited.begin(), visited.end()), visited.end());
 
     const double c = courant_number_of(frame);
     program_outcome result{.outcome = {.name = std::string(program.program), .title = std::string(program.title),
                                        .courant_number = c, .outputs = {}, .measured = {}, .curves = {},
-                                       .diverged_at = std::nullopt},
+                                       .frames = {}, .diverged_at = std::nullopt},
                            .printed_values = {}};
     scheme_outcome& outcome = result.outcome;
     const march_plan plan{
