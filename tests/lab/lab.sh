@@ -12,6 +12,7 @@ scenario=$1
 lab=$2
 shift 2
 programs=("$@")
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 scratch=$(mktemp -d)
 trap 'cd /; umount "$scratch/small" 2>/dev/null; rm -rf "$scratch"' EXIT
@@ -37,17 +38,7 @@ expect_stderr() {
 
 # A complete PNG: the signature, then chunks by their lengths through IEND.
 expect_complete_png() {
-    python3 - "$1" <<'PY' || fail "$1 is not a complete PNG"
-import struct, sys
-data = open(sys.argv[1], 'rb').read()
-assert data[:8] == b'\x89PNG\r\n\x1a\n'
-at, kinds = 8, []
-while at < len(data):
-    length, = struct.unpack('>I', data[at:at + 4])
-    kinds.append(data[at + 4:at + 8])
-    at += 12 + length
-assert kinds[0] == b'IHDR' and kinds[-1] == b'IEND' and at == len(data)
-PY
+    [ "$(python3 "$here/figure_kind.py" "$1")" = png ] || fail "$1 is not a complete PNG"
 }
 
 # No file of the set holds a NaN or an infinity.

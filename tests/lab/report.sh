@@ -9,6 +9,7 @@ set -u
 
 scenario=$1
 lab=$2
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 scratch=$(mktemp -d)
 trap 'cd /; rm -rf "$scratch"' EXIT
@@ -27,39 +28,9 @@ skip() {
 command -v gnuplot >/dev/null || skip "gnuplot is not installed"
 command -v python3 >/dev/null || skip "python3 is not installed"
 
-# Walks a PNG's chunks through IEND or a GIF's blocks through its trailer;
-# prints "png" or "gif <frames>" for a complete file, fails otherwise.
+# "png", or "gif FRAMES", for a complete PNG or GIF; fails otherwise.
 figure_kind() {
-    python3 - "$1" <<'PY'
-import struct, sys
-data = open(sys.argv[1], 'rb').read()
-if data[:8] == b'\x89PNG\r\n\x1a\n':
-    at, kinds = 8, []
-    while at < len(data):
-        length, = struct.unpack('>I', data[at:at + 4])
-        kinds.append(data[at + 4:at + 8])
-        at += 12 + length
-    assert kinds[0] == b'IHDR' and kinds[-1] == b'IEND' and at == len(data)
-    print('png')
-    sys.exit(0)
-assert data[:6] in (b'GIF87a', b'GIF89a')
-def table(flags):
-    return 3 << ((flags & 7) + 1) if flags & 0x80 else 0
-def blocks(at):
-    while data[at]:
-        at += 1 + data[at]
-    return at + 1
-at, frames = 13 + table(data[10]), 0
-while data[at] != 0x3b:
-    if data[at] == 0x21:
-        at = blocks(at + 2)
-    else:
-        assert data[at] == 0x2c
-        at = blocks(at + 11 + table(data[at + 9]))
-        frames += 1
-assert at == len(data) - 1 and frames > 0
-print('gif', frames)
-PY
+    python3 "$here/figure_kind.py" "$1"
 }
 
 run_report() {
