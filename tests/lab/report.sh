@@ -127,7 +127,7 @@ report-escapes)
 animate)
     # One GIF per scheme, 50 to 100 frames whatever the number of steps,
     # under 2 MB, drawn on axes fixed for the whole animation.
-    for case in "default:" "short:--until 0.05" "long:--points 400 --until 2"; do
+    for case in "default:" "short:--schemes upwind,ftcs --until 0.05" "long:--schemes upwind,ftcs --points 400 --until 2"; do
         name=${case%%:*}
         results=$scratch/$name
         # shellcheck disable=SC2086
