@@ -106,10 +106,10 @@ std::string number_text(double value)
     return number_texts(value, value).first;
 }
 
-// Within rounding of each other, on the scale of the values.
+// Within rounding of each other, relative to the larger.
 bool nearly_equal(double a, double b)
 {
-    return std::fabs(a - b) <= 1e-12 * std::max({1.0, std::fabs(a), std::fabs(b)});
+    return std::fabs(a - b) <= 1e-12 * std::max(std::fabs(a), std::fabs(b));
 }
 
 // "falls from 1 to 0.982 by t = 1", "stays at 0 up to t = 1"; without the
