@@ -195,6 +195,20 @@ std::vector<std::string> drawn_figures(const fs::path& results, const std::strin
     return figures;
 }
 
+// The section's tables, data and figure script, sorted; relative to the page.
+std::vector<std::string> data_files(const fs::path& results, const std::string& section)
+{
+    std::vector<std::string> files;
+    std::error_code failure;
+    for (fs::recursive_directory_iterator it(results / section, failure), end; !failure && it != end; it.increment(failure)) {
+        const fs::path& path = it->path();
+        if (it->is_regular_file() && (path.extension() == ".csv" || path.extension() == ".gp"))
+            files.push_back(section + "/" + path.lexically_relative(results / section).generic_string());
+    }
+    std::ranges::sort(files);
+    return files;
+}
+
 // One experiment of the report: how it runs into its directory, and what
 // its page section shows besides its tables and figures.
 struct report_part {
@@ -326,7 +340,8 @@ int run_report_command(const report_options& options)
         if (const int status = part.run((results / part.id).string()); status != 0)
             return status;
         page_section section{.id = part.id, .title = part.title, .summary = part.summary, .settings = part.settings(),
-                             .tables = {}, .figures = drawn_figures(results, part.id), .notes = {}, .missing = {}};
+                             .tables = {}, .figures = drawn_figures(results, part.id), .notes = {}, .missing = {},
+                             .files = data_files(results, part.id)};
         for (const std::string& table : part.tables) {
             const std::string path = part.id + "/" + table;
             const std::optional<std::string> text = read_text(results / path);

@@ -23,6 +23,7 @@ figure img { max-width: 100%; height: auto; border: 1px solid #e0e4e8; }
 figcaption { font-size: 0.8em; color: #606060; }
 .scheme { margin: 16px 0 24px; }
 .note { color: #606060; }
+ul.files { columns: 3; font-size: 0.9em; }
 )";
 
 bool is_number(std::string_view cell)
@@ -95,6 +96,12 @@ std::string section_html(const page_section& section)
         if (!own.empty())
             html += "<div class=\"figures\">\n" + own + "</div>\n";
         html += "</div>\n";
+    }
+    if (!section.files.empty()) {
+        html += "<h3>Files</h3>\n<ul class=\"files\">\n";
+        for (const std::string& file : section.files)
+            html += "<li><a href=\"" + html_escaped(file) + "\">" + html_escaped(file) + "</a></li>\n";
+        html += "</ul>\n";
     }
     return html + "</section>\n";
 }

@@ -37,6 +37,7 @@ struct page_section {
     std::vector<std::string> figures; // relative to the page, in the order drawn
     std::vector<scheme_note> notes;
     std::string missing; // why there are no figures, where there are none
+    std::vector<std::string> files; // the data behind it all, relative to the page
 };
 
 // `directory_name` names the results directory in the heading.

@@ -34,6 +34,7 @@ TEST(ReportPage, escapes_the_directory_name_and_every_cell_and_keeps_paths_relat
         .figures = {"compare/figures/panels.png", "compare/figures/ftcs.gif"},
         .notes = {{.name = "ftcs", .title = "FTCS", .paragraph = "grows"}},
         .missing = {},
+        .files = {"compare/data/ftcs_frames.csv"},
     }};
     const std::string page = lab::format_report_page("<b>&\"'", sections);
     EXPECT_NE(page.find("&lt;b&gt;&amp;&quot;&#39;"), std::string::npos);
@@ -43,6 +44,7 @@ TEST(ReportPage, escapes_the_directory_name_and_every_cell_and_keeps_paths_relat
     EXPECT_NE(page.find("<img src=\"compare/figures/panels.png\""), std::string::npos);
     // The scheme's animation goes after its note.
     EXPECT_GT(page.find("<img src=\"compare/figures/ftcs.gif\""), page.find("grows"));
+    EXPECT_NE(page.find("<a href=\"compare/data/ftcs_frames.csv\">"), std::string::npos);
     EXPECT_EQ(page.find("<script"), std::string::npos);
     EXPECT_EQ(page.find("src=\"/"), std::string::npos);
 }
