@@ -50,8 +50,8 @@ void time_calls(benchmark::State& state, double (*function)(double), const std::
             benchmark::DoNotOptimize(function(x));
     }
     const auto calls = static_cast<double>(state.iterations()) * static_cast<double>(xs.size());
-    state.counters["ns_per_call"] =
-        benchmark::Counter(calls * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Calls per second, inverted: the time of one call.
+    state.counters["per_call"] = benchmark::Counter(calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The lab's function, fast path and MPFR behind it.

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -62,6 +63,9 @@ struct random_range {
     double high;
     int count;
 };
+
+// Test names that say the row, not its bytes.
+void PrintTo(const random_range& row, std::ostream* out) { *out << row.what; }
 
 class fast_path_on_random_arguments : public testing::TestWithParam<random_range> {};
 
@@ -209,6 +213,8 @@ struct hard_set {
     function_paths f;
     std::vector<double> (*arguments)();
 };
+
+void PrintTo(const hard_set& row, std::ostream* out) { *out << row.f.name; }
 
 class fast_path_on_hard_arguments : public testing::TestWithParam<hard_set> {};
 
