@@ -278,6 +278,9 @@ fast_path_constants computed_constants()
         c.cos_of_step[static_cast<std::size_t>(i)] = as_double_double(v);
     }
     mpfr_clears(v, w, static_cast<mpfr_ptr>(nullptr));
+    // The thread that builds the tables may never use MPFR again, and would
+    // keep its cached pi and log 2 to the end of the process.
+    mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
     return c;
 }
 
