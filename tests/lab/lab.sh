@@ -189,15 +189,21 @@ nonsense|nonsense
 TABLE
     ;;
 help)
-    for command in "" programs compare; do
+    for command in "" programs compare report; do
         # shellcheck disable=SC2086
         run_lab $command --help
         expect_status $? 0
         [ ! -s "$scratch/stderr" ] || fail "--help of '$command' wrote to stderr"
         grep -q -i 'usage' "$scratch/stdout" || fail "--help of '$command' shows no usage"
     done
-    for text in comparison.csv figures/panels.png figures/largest_error.png gnuplot-nox --profile --boundary; do
+    run_lab compare --help
+    for text in comparison.csv figures/panels.png figures/largest_error.png gnuplot-nox --profile --boundary \
+        --animate 'figures/<scheme>.gif'; do
         grep -q -F -- "$text" "$scratch/stdout" || fail "compare --help does not mention $text"
+    done
+    run_lab report --help
+    for text in index.html compare/ programs/ --results-dir; do
+        grep -q -F -- "$text" "$scratch/stdout" || fail "report --help does not mention $text"
     done
     ;;
 broken-pipe)
