@@ -245,8 +245,8 @@ PY
         "file://$results/index.html" >/dev/null 2>"$scratch/shot.log" ||
         fail "chromium's screenshot failed: $(grep -v dbus "$scratch/shot.log" | tail -5)"
     ! grep -h "CONSOLE" "$scratch/dump.log" "$scratch/shot.log" || fail "the page logged on the console"
-    # The figures' curves are the page's colourful pixels: text and tables
-    # alone give few.
+    # The figures' curves are the page's colourful pixels: its text, tables
+    # and links alone give about 5,000 in this window, the figures 30,000.
     python3 - "$scratch/page.png" <<'PY' || fail "the screenshot shows no figures"
 import struct, sys, zlib
 data = open(sys.argv[1], 'rb').read()
@@ -288,7 +288,7 @@ for row in range(height):
             colourful += 1
     previous = line
 print(colourful, 'colourful pixels of', width * height)
-assert colourful > 5000
+assert colourful > 15000
 PY
     ;;
 *)
