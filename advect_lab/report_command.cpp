@@ -8,6 +8,7 @@
 #include "advect_lab/report_page.h"
 #include "advect_lab/result_set.h"
 #include "advect_lab/result_texts.h"
+#include "lab/program_cases.h"
 
 #include <algorithm>
 #include <cmath>
@@ -289,10 +290,17 @@ report_part programs_part()
         .tables = {"comparison.csv"},
         .run = [](const std::string& directory) { return run_programs_command({.results_directory = directory}); },
         .settings = [] {
-            return std::vector<std::pair<std::string, std::string>>{
-                {"profile u0(x)", "square: 1 on 0.2 <= x <= 0.4, else 0"},
-                {"grids", "each program's own constants, as in its output.csv; c per program in the table"},
-            };
+            std::vector<std::pair<std::string, std::string>> settings{
+                {"profile u0(x)", "square: 1 on 0.2 <= x <= 0.4, else 0"}};
+            for (const program_case& program : program_cases) {
+                const frame_settings& frame = program.frame;
+                settings.emplace_back(
+                    std::string(program.program),
+                    std::string(program.title) + ": points x = 0 .. " + exact_text(frame.last_point * frame.grid_spacing)
+                        + " with dx = " + exact_text(frame.grid_spacing) + ", " + std::to_string(frame.last_level)
+                        + " steps of dt = " + exact_text(frame.time_step) + ", speed a = " + exact_text(frame.speed));
+            }
+            return settings;
         },
         .notes = [](const csv_table& table) {
             return comparison_notes(table, "program", [&](const std::vector<std::string>& row) {
