@@ -45,9 +45,7 @@ std::string frame_title(const scheme_outcome& outcome, const sampled_curve& fram
     std::string title = outcome.title + ", t = " + console_number(frame.time);
     if (outcome.diverged_at)
         title += " (diverged at t = " + console_number(*outcome.diverged_at) + ")";
-    // Double quotes, for the line break; gnuplot_text leaves no quote or
-    // backslash of its own in the string.
-    return "\"" + gnuplot_text(title) + (caption.empty() ? "" : "\\n" + gnuplot_text(caption)) + "\"";
+    return gnuplot_title(title, caption);
 }
 
 } // namespace

@@ -249,6 +249,12 @@ double last_measured_time(std::span<const scheme_outcome> outcomes)
 
 } // namespace
 
+std::string gnuplot_title(std::string_view title, std::string_view caption)
+{
+    // gnuplot_text leaves no quote or backslash of its own in the string.
+    return "\"" + gnuplot_text(title) + (caption.empty() ? "" : "\\n" + gnuplot_text(caption)) + "\"";
+}
+
 std::string format_figure_script(run_kind kind, std::span<const scheme_outcome> outcomes, const std::string& caption)
 {
     std::string script =
@@ -258,13 +264,12 @@ std::string format_figure_script(run_kind kind, std::span<const scheme_outcome> 
         "set grid\n"
         "# Room above and below, so that a curve along its extreme stays visible.\n"
         "set offsets 0, 0, graph 0.05, graph 0.05\n";
-    const std::string subtitle = caption.empty() ? std::string{} : "\\n" + gnuplot_text(caption);
 
     script += "\nset terminal pngcairo noenhanced size 960,600 font ',11'\n"
               "set xlabel 'x'\nset ylabel 'u'\nset key outside right top\n";
     for (const scheme_outcome& outcome : outcomes) {
         script += "\nset output " + gnuplot_string(figure_name(outcome)) + "\n";
-        script += "set title '" + gnuplot_text(scheme_title(kind, outcome) + diverged_note(outcome)) + subtitle + "'\n";
+        script += "set title " + gnuplot_title(scheme_title(kind, outcome) + diverged_note(outcome), caption) + "\n";
         script += profile_plot(outcome);
     }
 
@@ -291,7 +296,7 @@ std::string format_figure_script(run_kind kind, std::span<const scheme_outcome> 
     // A scheme that is exact has no point on a logarithmic axis; its key says so.
     script += "\nset terminal pngcairo noenhanced size 960,600 font ',11'\n"
               "set output " + gnuplot_string(error_figure) + "\n"
-              "set title 'Largest error over the domain" + subtitle + "'\n"
+              "set title " + gnuplot_title("Largest error over the domain", caption) + "\n"
               "set xlabel 't'\nset ylabel 'largest |u - exact|'\n"
               "set logscale y\nset format y '%.0e'\nset xrange [0:" + exact_text(last_measured_time(outcomes)) + "]\n"
               "set key outside right top\n";

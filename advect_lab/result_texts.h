@@ -39,6 +39,10 @@ std::vector<std::string> figure_names(std::span<const scheme_outcome> outcomes);
 // `caption` names the experiment in every title.
 std::string format_figure_script(run_kind kind, std::span<const scheme_outcome> outcomes, const std::string& caption);
 
+// A figure's title in double quotes, which alone read "\n" as a line break:
+// `title`, and `caption` on a line of its own where it is not empty.
+std::string gnuplot_title(std::string_view title, std::string_view caption);
+
 // Text safe inside a single-quoted gnuplot string: no quote, no backslash,
 // no macro sign, nothing but printable ASCII.
 std::string gnuplot_text(std::string_view text);

@@ -143,6 +143,8 @@ animate)
             [ "$(stat -c %s "$gif")" -lt 2000000 ] || fail "$name: $scheme's GIF is 2 MB or more"
             [ -s "$results/data/${scheme}_frames.csv" ] || fail "$name: no frame data for $scheme"
         done
+        # gnuplot breaks a title's line at \n only within double quotes.
+        ! grep -q "^set title '.*\\\\n" "$results/figures.gp" || fail "$name: a title shows a literal \\n"
         # Each animation's axes are set once, before its first frame.
         python3 - "$results/figures.gp" <<'PY' || fail "$name: an animation's axes are not fixed"
 import re, sys
