@@ -16,14 +16,23 @@ namespace {
 // grid with the user's c.
 constexpr std::array catalogue{
     lab_scheme{.name = "ftcs", .title = "FTCS", .time_levels = 2, .reach_left = 1, .reach_right = 1,
-               .linear = true, .sweep = sweep<advect_centred::point_update<level_window>>},
+               .linear = true, .sweep = sweep<advect_centred::point_update<level_window>>,
+               .amplification = two_level_amplification<advect_centred::amplification>},
     lab_scheme{.name = "leapfrog", .title = "leapfrog", .time_levels = 3, .reach_left = 1, .reach_right = 1,
-               .linear = true, .sweep = sweep<advect_midpoint::point_update<level_window>>},
+               .linear = true, .sweep = sweep<advect_midpoint::point_update<level_window>>,
+               .amplification = three_level_amplification<advect_midpoint::amplification_quadratic>},
     lab_scheme{.name = "upwind", .title = "upwind", .time_levels = 2, .reach_left = 1, .reach_right = 0,
-               .linear = true, .sweep = sweep<advect_donor::point_update<level_window>>},
+               .linear = true, .sweep = sweep<advect_donor::point_update<level_window>>,
+               .amplification = two_level_amplification<advect_donor::amplification>},
     lab_scheme{.name = "rhombus", .title = "rhombus", .time_levels = 3, .reach_left = 1, .reach_right = 0,
-               .linear = true, .sweep = sweep<advect_rhombus::point_update<level_window>>},
+               .linear = true, .sweep = sweep<advect_rhombus::point_update<level_window>>,
+               .amplification = three_level_amplification<advect_rhombus::amplification_quadratic>},
 };
+
+// A linear scheme comes with its growth factor, a nonlinear one with none.
+static_assert(std::ranges::all_of(catalogue, [](const lab_scheme& scheme) {
+    return scheme.linear == (scheme.amplification != nullptr);
+}));
 
 } // namespace
 
