@@ -3,7 +3,7 @@
 // formatted and given its CR LF line ends (time per printed cell).
 
 #include "common/result_file.h"
-#include "compare_schemes/compared_schemes.h"
+#include "lab/program_cases.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,13 +29,13 @@ double courant_number(const frame_settings& frame)
 
 // The march writes only the levels after the starting ones, so every
 // iteration repeats the same work on the same grid.
-void march(benchmark::State& state, const compared_scheme* scheme)
+void march(benchmark::State& state, const lab::program_case* scheme)
 {
     const frame_settings& frame = scheme->frame;
     solution_grid u = starting_grid(frame);
     const double c = courant_number(frame);
     for (auto _ : state) {
-        scheme->march(u, c, frame);
+        scheme->grid_march(u, c, frame);
         benchmark::DoNotOptimize(u.values.get());
         benchmark::ClobberMemory();
     }
@@ -44,12 +44,12 @@ void march(benchmark::State& state, const compared_scheme* scheme)
         benchmark::Counter(updates, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void result_table(benchmark::State& state, const compared_scheme* scheme)
+void result_table(benchmark::State& state, const lab::program_case* scheme)
 {
     const frame_settings& frame = scheme->frame;
     solution_grid u = starting_grid(frame);
     const double c = courant_number(frame);
-    scheme->march(u, c, frame);
+    scheme->grid_march(u, c, frame);
     for (auto _ : state) {
         const std::string bytes =
             with_crlf_line_ends(format_result_table(scheme->dialect, u, c, frame.time_step, frame.grid_spacing));
@@ -65,7 +65,7 @@ void result_table(benchmark::State& state, const compared_scheme* scheme)
 
 int main(int argc, char** argv)
 {
-    for (const compared_scheme& scheme : compared_schemes) {
+    for (const lab::program_case& scheme : lab::program_cases) {
         benchmark::RegisterBenchmark(("march/" + std::string(scheme.program)).c_str(), march, &scheme);
         benchmark::RegisterBenchmark(("result_table/" + std::string(scheme.program)).c_str(), result_table, &scheme);
     }

@@ -42,8 +42,13 @@ public:
     // u0(x) for x in [0, 1]; safe to call from several threads at once.
     double value(double x) const;
 
+    // u0(x), where an x within tolerance outside a jump takes the value on
+    // the jump's inner side: a pulse's closed interval reaches tolerance
+    // further each way.
+    double value(double x, double tolerance) const;
+
     // The jumps of u0 in [0, 1], in increasing order; empty for a smooth or
-    // user-given profile.
+    // user-given profile. The edges of the inflow domain are not among them.
     std::span<const double> jumps() const;
 
     struct implementation;
@@ -55,16 +60,20 @@ private:
 
 std::span<const std::string_view> built_in_profile_names();
 
-// u(x, t) where shift = a t: u0 at x - shift, wrapped into [0, 1) on the
+// u(x, t) where shift = a t >= 0: u0 at x - shift, wrapped into [0, 1) on the
 // periodic domain and 0 outside [0, 1] on the inflow one. A point within
 // tolerance (jump_tolerance dx) of a jump of u0 takes the value inside the
-// jump's closed interval.
+// jump's closed interval. The edges count as jumps too: on the periodic
+// domain a point within tolerance below 1 is at 0, where the grid starts; on
+// the inflow one a point within tolerance outside [0, 1] takes the value at
+// the nearer edge.
 double exact_solution(const initial_profile& profile, boundary_kind boundary, double x, double shift,
                       double tolerance);
 
 // The integral of the exact solution over the domain [0, 1] at the given
-// shift: constant on the periodic domain, what is still inside on the inflow
-// one. Closed forms where the profile has one, a fixed quadrature otherwise.
+// shift >= 0: constant on the periodic domain, what is still inside on the
+// inflow one. Closed forms where the profile has one, a fixed quadrature
+// otherwise.
 double exact_integral(const initial_profile& profile, boundary_kind boundary, double shift);
 
 } // namespace lab

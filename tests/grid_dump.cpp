@@ -2,7 +2,7 @@
 // grid to FILE as little-endian doubles in storage order, so that a digest of
 // the file pins every bit of the computation on every build.
 
-#include "compare_schemes/compared_schemes.h"
+#include "lab/program_cases.h"
 
 #include <array>
 #include <bit>
@@ -32,10 +32,10 @@ int main(int argc, char** argv)
         std::fputs("usage: grid_dump PROGRAM FILE\n", stderr);
         return EXIT_FAILURE;
     }
-    for (const compared_scheme& scheme : compared_schemes) {
-        if (scheme.program != argv[1])
+    for (const lab::program_case& program : lab::program_cases) {
+        if (program.program != argv[1])
             continue;
-        const std::optional<solution_grid> u = march_square_pulse(scheme.frame, scheme.march);
+        const std::optional<solution_grid> u = march_square_pulse(program.frame, program.grid_march);
         if (!u)
             return EXIT_FAILURE;
 

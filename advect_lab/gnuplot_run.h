@@ -1,0 +1,33 @@
+#pragma once
+
+// gnuplot run as a tool the figures depend on, isolated from the user's
+// setup and from the lab's own signal dispositions: `gnuplot -d SCRIPT` in a
+// given directory, no shell, its output captured, a time limit, and an end
+// on an interrupting signal.
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+namespace lab {
+
+enum class gnuplot_outcome {
+    finished,    // exited with status 0; whether the figures are whole is for the caller to check
+    missing,     // no gnuplot on PATH
+    failed,      // could not run, exited non-zero, killed, or past the time limit; `why` says which
+    interrupted, // an interrupting signal arrived; gnuplot has been killed
+};
+
+struct gnuplot_run {
+    gnuplot_outcome outcome;
+    std::string why;    // for failed: a sentence, with gnuplot's output
+    std::string output; // what gnuplot wrote on stdout and stderr, trimmed
+};
+
+// 60 s, or ADVECT_LAB_GNUPLOT_TIMEOUT seconds (a whole number above 0).
+std::chrono::seconds gnuplot_time_limit();
+
+gnuplot_run run_gnuplot(const std::filesystem::path& directory, const std::string& script,
+                        std::chrono::seconds limit);
+
+} // namespace lab

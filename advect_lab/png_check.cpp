@@ -1,0 +1,110 @@
+#include "advect_lab/png_check.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace lab {
+
+namespace {
+
+constexpr std::string_view png_signature{"\x89PNG\r\n\x1a\n", 8};
+constexpr std::size_t chunk_frame = 12; // length, type, CRC
+constexpr std::uint32_t largest_chunk_length = 0x7fffffff;
+constexpr std::uint32_t ihdr_length = 13;
+
+// The CRC-32 of PNG (and zlib): reflected polynomial 0xedb88320.
+constexpr std::array<std::uint32_t, 256> crc_table = [] {
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+        std::uint32_t c = n;
+        for (int bit = 0; bit < 8; ++bit)
+            c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    return table;
+}();
+
+std::uint32_t crc32(std::string_view bytes)
+{
+    std::uint32_t c = 0xffffffffu;
+    for (const char byte : bytes)
+        c = crc_table[(c ^ static_cast<unsigned char>(byte)) & 0xff] ^ (c >> 8);
+    return c ^ 0xffffffffu;
+}
+
+std::uint32_t big_endian(std::string_view four)
+{
+    std::uint32_t value = 0;
+    for (const char byte : four.substr(0, 4))
+        value = value << 8 | static_cast<unsigned char>(byte);
+    return value;
+}
+
+} // namespace
+
+std::string_view png_fault(std::string_view bytes)
+{
+    if (!bytes.starts_with(png_signature))
+        return "is not a PNG";
+    bytes.remove_prefix(png_signature.size());
+    bool first = true;
+    while (!bytes.empty()) {
+        if (bytes.size() < chunk_frame)
+            return "ends inside a chunk";
+        const std::uint32_t length = big_endian(bytes);
+        if (length > largest_chunk_length)
+            return "has a chunk longer than a PNG allows";
+        if (bytes.size() - chunk_frame < length)
+            return "ends inside a chunk";
+        const std::string_view type = bytes.substr(4, 4);
+        if (first && (type != "IHDR" || length != ihdr_length))
+            return "does not begin with its IHDR chunk";
+        if (crc32(bytes.substr(4, 4 + length)) != big_endian(bytes.substr(8 + length)))
+            return "has a chunk whose CRC is wrong";
+        bytes.remove_prefix(chunk_frame + length);
+        if (type == "IEND")
+            return bytes.empty() ? std::string_view{} : "goes on past its IEND chunk";
+        first = false;
+    }
+    return "ends before its IEND chunk";
+}
+
+std::string png_file_fault(const std::filesystem::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? "does not exist" : "cannot be read: " + std::generic_category().message(errno);
+    struct stat status {};
+    std::string bytes;
+    std::string fault;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        fault = "is not a regular file";
+    } else {
+        bytes.resize(static_cast<std::size_t>(status.st_size));
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                fault = "cannot be read: " + std::generic_category().message(errno);
+                break;
+            }
+            if (n == 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        bytes.resize(got);
+        if (fault.empty())
+            fault = png_fault(bytes);
+    }
+    ::close(fd);
+    return fault;
+}
+
+} // namespace lab

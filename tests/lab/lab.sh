@@ -1,0 +1,282 @@
+#!/usr/bin/env bash
+# lab.sh SCENARIO ADVECT_LAB [PROGRAM...]
+#
+# Runs the built advect_lab the way a user does, in a scratch directory, and
+# checks one part of what it promises: its console, its files and its exit
+# status, also when gnuplot misbehaves, the disk fills or a signal arrives.
+# For the agreement with the programs, the built PROGRAMs write their own
+# output.csv beside it.
+set -u
+
+scenario=$1
+lab=$2
+shift 2
+programs=("$@")
+
+scratch=$(mktemp -d)
+trap 'cd /; umount "$scratch/small" 2>/dev/null; rm -rf "$scratch"' EXIT
+results=$scratch/results
+cd "$scratch" || exit 1
+
+fail() {
+    echo "FAIL (advect_lab, $scenario): $*" >&2
+    exit 1
+}
+
+run_lab() {
+    "$lab" "$@" >"$scratch/stdout" 2>"$scratch/stderr"
+}
+
+expect_status() {
+    [ "$1" -eq "$2" ] || fail "exit status $1, expected $2 (stderr: $(head -c 2000 "$scratch/stderr"))"
+}
+
+expect_stderr() {
+    cmp -s "$scratch/stderr" <(printf '%s\n' "$1") || fail "stderr holds '$(cat "$scratch/stderr")', expected '$1'"
+}
+
+# A complete PNG: the signature, then chunks by their lengths through IEND.
+expect_complete_png() {
+    python3 - "$1" <<'PY' || fail "$1 is not a complete PNG"
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+assert data[:8] == b'\x89PNG\r\n\x1a\n'
+at, kinds = 8, []
+while at < len(data):
+    length, = struct.unpack('>I', data[at:at + 4])
+    kinds.append(data[at + 4:at + 8])
+    at += 12 + length
+assert kinds[0] == b'IHDR' and kinds[-1] == b'IEND' and at == len(data)
+PY
+}
+
+# No file of the set holds a NaN or an infinity.
+expect_only_finite_numbers() {
+    ! grep -r -i -l -E '(^|[,= ])[-+]?(nan|inf)' "$1" --include='*.csv' --include='*.gp' ||
+        fail "a file holds NaN or inf"
+}
+
+# The earlier set, and that it is still there exactly.
+make_earlier_set() {
+    mkdir -p "$results/figures" "$results/data"
+    printf 'an earlier table\n' >"$results/comparison.csv"
+    printf 'an earlier figure' >"$results/figures/ftcs.png"
+    (cd "$results" && find . -type f -exec sha256sum {} + | sort) >"$scratch/earlier"
+}
+
+expect_earlier_set() {
+    (cd "$results" && find . -type f -exec sha256sum {} + | sort) >"$scratch/now"
+    cmp -s "$scratch/earlier" "$scratch/now" || fail "the earlier set changed: $(diff "$scratch/earlier" "$scratch/now" | head -5)"
+    [ -z "$(cd "$results" && find . -name '.*' ! -name . | head -1)" ] || fail "a staging file or directory was left: $(cd "$results" && find . -name '.*')"
+}
+
+quick=(--schemes upwind,ftcs --points 40 --until 0.2)
+
+case $scenario in
+programs-agree)
+    # At every printed time each scheme's values, printed with "%f", are the
+    # cells of its program's output.csv.
+    for program in "${programs[@]}"; do
+        name=$(basename "$program")
+        mkdir -p "$results/$name"
+        (cd "$results/$name" && exec "$program") >/dev/null || fail "$name failed"
+    done
+    run_lab programs --results-dir "$results"
+    expect_status $? 0
+    for program in "${programs[@]}"; do
+        name=$(basename "$program")
+        table=$results/$name/output.csv
+        data=$results/data/${name}_profiles.csv
+        [ -f "$data" ] || fail "no $data"
+        for k in 0 1 2 3 4; do
+            from_table=$(awk -F, -v column=$((k + 2)) '{ sub(/\r$/, ""); gsub(/ /, "") } NR > 2 && NF > 1 { print $column }' "$table")
+            from_data=$(awk -F, -v block=$k '/^# t/ { b++ } !/^#/ && NF == 3 && b == block + 1 { printf "%f\n", $2 }' "$data")
+            [ -n "$from_table" ] && [ "$from_table" = "$from_data" ] ||
+                fail "$name, time $k: the lab's values differ from output.csv: $(diff <(echo "$from_table") <(echo "$from_data") | head -5)"
+        done
+    done
+    ;;
+programs-table)
+    # The console and comparison.csv carry the same figures; upwind at c = 1
+    # is exact, FTCS's error grows, leapfrog keeps its mass.
+    run_lab programs --results-dir "$results"
+    expect_status $? 0
+    csv=$results/comparison.csv
+    [ "$(head -1 "$csv")" = 'program,scheme,courant_number,time,status,largest_error,l1_error,l2_error,smallest_value,largest_value,mass,mass_change,exact_integral,total_variation' ] ||
+        fail "comparison.csv header: $(head -1 "$csv")"
+    [ "$(wc -l <"$csv")" -eq 21 ] || fail "comparison.csv has $(wc -l <"$csv") lines, expected 21"
+    rows=$(awk 'NF == 14 && $1 ~ /^advect_/' "$scratch/stdout" | wc -l)
+    [ "$rows" -eq 20 ] || fail "the console shows $rows rows of figures, expected 20"
+    upwind=$(awk -F, '$1 == "advect_donor" { print $6, $7, $8, $12 }' "$csv" | sort -u)
+    [ "$upwind" = '0 0 0 0' ] || fail "upwind errors and mass change: $upwind"
+    growth=$(awk -F, '$1 == "advect_centred" { if (n++ && $6 + 0 <= last) bad++; last = $6 + 0 } END { print bad + 0 }' "$csv")
+    [ "$growth" -eq 0 ] || fail "FTCS's largest error does not grow at every printed time"
+    leapfrog=$(awk -F, '$1 == "advect_midpoint" { printf "%.6f %.6f %.6f\n", $11, $12, $13 }' "$csv" | sort -u)
+    [ "$leapfrog" = '0.210000 0.000000 0.200000' ] || fail "leapfrog mass, change, exact integral: $leapfrog"
+    expect_only_finite_numbers "$results"
+    ;;
+compare-defaults)
+    command -v gnuplot >/dev/null || { echo "gnuplot is not installed; skipped"; exit 77; }
+    run_lab compare --results-dir "$results/"
+    expect_status $? 0
+    csv=$results/comparison.csv
+    schemes=$(awk -F, 'NR > 1 { print $1 }' "$csv" | uniq | tr '\n' ' ')
+    [ -n "$schemes" ] || fail "no schemes in comparison.csv"
+    for scheme in $schemes; do
+        [ "$(awk -F, -v s="$scheme" '$1 == s' "$csv" | wc -l)" -eq 5 ] || fail "$scheme has no 5 output rows"
+        expect_complete_png "$results/figures/$scheme.png"
+        [ "$(grep -c '^# t = ' "$results/data/${scheme}_profiles.csv")" -eq 5 ] || fail "$scheme's profile data has no 5 times"
+    done
+    expect_complete_png "$results/figures/panels.png"
+    expect_complete_png "$results/figures/largest_error.png"
+    grep -q -x -F "wrote $results/comparison.csv" "$scratch/stdout" || fail "stdout does not say where the table went: $(tail -3 "$scratch/stdout")"
+    grep -q '//' "$scratch/stdout" && fail "a printed path has a doubled slash"
+    head -1 "$scratch/stdout" | grep -q -F 'gaussian-square, periodic, J = 100, c = 0.8, T = 1' || fail "caption: $(head -1 "$scratch/stdout")"
+    grep -q -F "gaussian-square, periodic, J = 100, c = 0.8, T = 1" "$results/figures.gp" || fail "the figure titles do not carry the experiment"
+    expect_only_finite_numbers "$results"
+    ;;
+periodic-wrap)
+    # Upwind at c = 1 moves the pulse one point per step: after one period it
+    # has crossed x = 1, come back at x = 0 and is exact, with its mass.
+    run_lab compare --schemes upwind --courant 1 --profile square --outputs 10 --results-dir "$results"
+    expect_status $? 0
+    figures=$(awk -F, 'NR > 1 { print $5, $6, $7, $12 }' "$results/comparison.csv" | sort -u)
+    [ "$figures" = 'ok 0 0 0' ] || fail "upwind at c = 1 is not exact with its mass at every output: $figures"
+    ;;
+inflow-outflow)
+    # On the inflow domain the pulse leaves through x = 1: upwind at c = 1
+    # stays exact while the exact integral shrinks to what is still inside.
+    run_lab compare --schemes upwind --courant 1 --profile square --boundary inflow --until 0.7 --outputs 7 --results-dir "$results"
+    expect_status $? 0
+    errors=$(awk -F, 'NR > 1 { print $6 }' "$results/comparison.csv" | sort -u)
+    [ "$errors" = 0 ] || fail "largest errors: $errors"
+    integral=$(awk -F, 'NR > 1 { printf "%.6f ", $13 }' "$results/comparison.csv")
+    [ "$integral" = '0.200000 0.200000 0.200000 0.200000 0.200000 0.200000 0.200000 0.100000 ' ] || fail "exact integrals: $integral"
+    ;;
+diverged)
+    # FTCS grows without bound; once its values stop being finite the run
+    # says so, the table has its status, and no file holds NaN or inf.
+    run_lab compare --schemes ftcs,upwind --courant 0.5 --points 50 --until 300 --results-dir "$results"
+    expect_status $? 0
+    grep -q '^FTCS diverged at t = ' "$scratch/stdout" || fail "the console does not say FTCS diverged"
+    grep -q '^ftcs,0.5,300,diverged,,,,,,,,,$' "$results/comparison.csv" || fail "no diverged row for FTCS at t = 300: $(grep ftcs "$results/comparison.csv" | tail -1)"
+    [ "$(grep -c '^upwind,.*,ok,' "$results/comparison.csv")" -eq 5 ] || fail "upwind is not ok at every output"
+    expect_only_finite_numbers "$results"
+    ;;
+bad-input)
+    # Each fault is a usage error, with a message naming the option, before
+    # any file is written.
+    while IFS='|' read -r arguments message; do
+        [ -z "$arguments" ] && continue
+        # shellcheck disable=SC2086
+        (cd "$scratch" && exec "$lab" $arguments) >"$scratch/stdout" 2>"$scratch/stderr"
+        status=$?
+        [ $status -eq 2 ] || fail "'$arguments' exits $status, expected 2 ($(cat "$scratch/stderr"))"
+        grep -q -F -- "$message" "$scratch/stderr" || fail "'$arguments' says '$(cat "$scratch/stderr")', expected it to mention '$message'"
+        [ ! -s "$scratch/stdout" ] || fail "'$arguments' printed on stdout"
+        [ ! -e "$scratch/comparison.csv" ] || fail "'$arguments' wrote files"
+    done <<'TABLE'
+compare --courant abc|--courant
+compare --courant 0.5x|--courant
+compare --courant nan|--courant
+compare --courant inf|--courant
+compare --courant 0|--courant
+compare --courant 10.5|--courant
+compare --points 3|--points
+compare --points 12.5|--points
+compare --until 0|--until
+compare --until -1|--until
+compare --outputs 0|--outputs
+compare --outputs 200|--outputs: 200 outputs are more than the 125 steps
+compare --speed 0|--speed
+compare --schemes upwind,nonsense|unknown scheme 'nonsense'; the schemes are ftcs, leapfrog
+compare --profile 'exp(-*x)'|--profile
+compare --profile triangle|--profile
+compare --boundary open|--boundary
+compare --frobnicate|--frobnicate
+nonsense|nonsense
+TABLE
+    ;;
+help)
+    for command in "" programs compare; do
+        # shellcheck disable=SC2086
+        run_lab $command --help
+        expect_status $? 0
+        [ ! -s "$scratch/stderr" ] || fail "--help of '$command' wrote to stderr"
+        grep -q -i 'usage' "$scratch/stdout" || fail "--help of '$command' shows no usage"
+    done
+    for text in comparison.csv figures/panels.png figures/largest_error.png gnuplot-nox --profile --boundary; do
+        grep -q -F -- "$text" "$scratch/stdout" || fail "compare --help does not mention $text"
+    done
+    ;;
+broken-pipe)
+    # `| head -1` takes one line and goes: the run reports the broken pipe
+    # once and still writes its files.
+    "$lab" compare "${quick[@]}" --results-dir "$results" 2>"$scratch/stderr" | head -1 >/dev/null
+    status=${PIPESTATUS[0]}
+    expect_status "$status" 1
+    [ "$(grep -c 'Broken pipe' "$scratch/stderr")" -eq 1 ] || fail "stderr: $(cat "$scratch/stderr")"
+    [ -s "$results/comparison.csv" ] || fail "no comparison.csv"
+    ;;
+interrupted)
+    # SIGINT in the middle of a long march: the program ends by SIGINT and
+    # the earlier set is left exactly as it was.
+    make_earlier_set
+    # A background job of a script starts with SIGINT ignored, and a program
+    # leaves an ignored SIGINT alone; job control gives it the default.
+    set -m
+    "$lab" compare --schemes upwind --points 20000 --until 1000 --results-dir "$results" >"$scratch/stdout" 2>"$scratch/stderr" &
+    pid=$!
+    sleep 1
+    kill -INT $pid
+    wait $pid
+    status=$?
+    expect_status $status 130
+    expect_earlier_set
+    ;;
+gnuplot-missing)
+    # Without gnuplot the table and data are written, one line says how to
+    # draw the figures, and the earlier figures go, so that none sits
+    # beside new data.
+    make_earlier_set
+    mkdir -p "$scratch/bin"
+    PATH=$scratch/bin run_lab compare "${quick[@]}" --results-dir "$results"
+    expect_status $? 0
+    [ ! -s "$scratch/stderr" ] || fail "stderr: $(cat "$scratch/stderr")"
+    grep -q 'upwind' "$results/comparison.csv" || fail "no new comparison.csv"
+    [ ! -e "$results/figures/ftcs.png" ] || fail "the earlier figure is still there"
+    grep -q "^no figures: gnuplot is not installed; .*gnuplot-nox.*'gnuplot -d figures.gp' in $results\$" "$scratch/stdout" ||
+        fail "stdout: $(tail -1 "$scratch/stdout")"
+    ;;
+results-path)
+    # --results-dir creates its missing parents; a path under a file fails.
+    PATH=/nonexistent run_lab compare "${quick[@]}" --results-dir "$scratch/a/b/c/"
+    expect_status $? 0
+    [ -s "$scratch/a/b/c/comparison.csv" ] || fail "the missing parents were not made"
+    grep -q '//' "$scratch/stdout" && fail "a printed path has a doubled slash: $(grep '//' "$scratch/stdout")"
+    touch "$scratch/plain-file"
+    run_lab compare "${quick[@]}" --results-dir "$scratch/plain-file/results"
+    expect_status $? 1
+    grep -q 'Not a directory' "$scratch/stderr" || fail "stderr: $(cat "$scratch/stderr")"
+    ;;
+memory-refused)
+    # A run whose levels cannot be had says so before it starts.
+    (ulimit -v 400000 && exec "$lab" compare --schemes upwind --points 100000000 --until 0.00000001 --outputs 1 --results-dir "$results") \
+        >"$scratch/stdout" 2>"$scratch/stderr"
+    expect_status $? 1
+    grep -q '^advect_lab: cannot run: the run needs [0-9]* MB of memory' "$scratch/stderr" || fail "stderr: $(cat "$scratch/stderr")"
+    [ ! -e "$results" ] || fail "files were written"
+    ;;
+large-grid)
+    # A figure's data keeps about 4,000 points per curve for any J, with the
+    # extremes of each bucket.
+    PATH=/nonexistent run_lab compare --schemes upwind --points 200000 --until 0.00002 --outputs 1 --results-dir "$results"
+    expect_status $? 0
+    rows=$(awk '/^# t/ { b++ } !/^#/ && NF && b == 2' "$results/data/upwind_profiles.csv" | wc -l)
+    [ "$rows" -gt 1000 ] && [ "$rows" -le 4100 ] || fail "$rows points kept of 200000"
+    ;;
+*)
+    fail "no such scenario"
+    ;;
+esac
+exit 0
