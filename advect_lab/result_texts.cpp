@@ -31,20 +31,15 @@ std::string_view status_of(const level_figures& figures)
     return figures.finite ? "ok" : "diverged";
 }
 
-std::string quoted(std::string_view text)
-{
-    return "'" + gnuplot_text(text) + "'";
-}
-
 std::string time_text(double time)
 {
     return console_number(time);
 }
 
-// Texts left-aligned, numbers right-aligned, two spaces between columns, a
-// blank line between schemes.
-std::string aligned(const std::vector<std::vector<std::string>>& rows, std::size_t text_columns,
-                    std::size_t rows_per_group)
+} // namespace
+
+std::string aligned_table(const std::vector<std::vector<std::string>>& rows, std::size_t text_columns,
+                          std::size_t rows_per_group)
 {
     std::vector<std::size_t> widths;
     for (const std::vector<std::string>& row : rows) {
@@ -69,8 +64,6 @@ std::string aligned(const std::vector<std::vector<std::string>>& rows, std::size
     return table;
 }
 
-} // namespace
-
 std::string console_number(double value)
 {
     char text[32];
@@ -84,6 +77,11 @@ std::string gnuplot_text(std::string_view text)
     for (const char ch : text)
         safe += ch >= ' ' && ch <= '~' && ch != '\'' && ch != '\\' && ch != '@' && ch != '"' ? ch : '?';
     return safe;
+}
+
+std::string gnuplot_quoted(std::string_view text)
+{
+    return "'" + gnuplot_text(text) + "'";
 }
 
 std::string format_console_table(run_kind kind, std::span<const scheme_outcome> outcomes)
@@ -114,7 +112,7 @@ std::string format_console_table(run_kind kind, std::span<const scheme_outcome> 
         }
     }
     const std::size_t text_columns = kind == run_kind::programs ? 2 : 1;
-    return aligned(rows, text_columns, per_group);
+    return aligned_table(rows, text_columns, per_group);
 }
 
 std::string format_comparison_csv(run_kind kind, std::span<const scheme_outcome> outcomes)
@@ -210,7 +208,7 @@ const std::string exact_key = "keyentry with lines dashtype 2 linecolor 'black' 
 // One curve a line per output time, the exact solution dashed in the same colour.
 std::string profile_plot(const scheme_outcome& outcome)
 {
-    const std::string data = quoted(profile_data_name(outcome));
+    const std::string data = gnuplot_quoted(profile_data_name(outcome));
     std::string plot = "plot ";
     for (std::size_t k = 0; k < outcome.curves.size(); ++k) {
         const std::string index = std::to_string(k);
@@ -227,9 +225,9 @@ std::string profile_plot(const scheme_outcome& outcome)
 // scheme diverged before it.
 std::string final_panel(run_kind kind, const scheme_outcome& outcome, double final_time)
 {
-    const std::string data = quoted(profile_data_name(outcome));
+    const std::string data = gnuplot_quoted(profile_data_name(outcome));
     const bool reached = !outcome.curves.empty() && outcome.curves.back().time == final_time;
-    std::string panel = "set title " + quoted(scheme_title(kind, outcome) + diverged_note(outcome)) + "\n";
+    std::string panel = "set title " + gnuplot_quoted(scheme_title(kind, outcome) + diverged_note(outcome)) + "\n";
     if (!reached)
         return panel + "plot " + data + " index 0 using 1:3 with lines dashtype 2 linecolor 'black' title 'exact at t = 0'\n";
     const std::string index = std::to_string(outcome.curves.size() - 1);
@@ -254,7 +252,7 @@ std::string format_figure_script(run_kind kind, std::span<const scheme_outcome> 
     script += "\nset terminal pngcairo noenhanced size 960,600 font ',11'\n"
               "set xlabel 'x'\nset ylabel 'u'\nset key outside right top\n";
     for (const scheme_outcome& outcome : outcomes) {
-        script += "\nset output " + quoted(figure_name(outcome)) + "\n";
+        script += "\nset output " + gnuplot_quoted(figure_name(outcome)) + "\n";
         script += "set title '" + gnuplot_text(scheme_title(kind, outcome) + diverged_note(outcome)) + subtitle + "'\n";
         script += profile_plot(outcome);
     }
@@ -271,17 +269,17 @@ std::string format_figure_script(run_kind kind, std::span<const scheme_outcome> 
         kind == run_kind::programs ? "t = " + time_text(final_time) : "t = " + time_text(final_time) + ": " + caption;
     script += "\nset terminal pngcairo noenhanced size " + std::to_string(480 * columns) + ","
               + std::to_string(360 * rows + 40) + " font ',10'\n"
-              "set output " + quoted(panels_figure) + "\n"
+              "set output " + gnuplot_quoted(panels_figure) + "\n"
               "set key inside left top\n"
               "set multiplot layout " + std::to_string(rows) + "," + std::to_string(columns) + " title "
-              + quoted(panel_title) + "\n";
+              + gnuplot_quoted(panel_title) + "\n";
     for (const scheme_outcome& outcome : outcomes)
         script += final_panel(kind, outcome, final_time);
     script += "unset multiplot\n";
 
     // A scheme that is exact has no point on a logarithmic axis; its key says so.
     script += "\nset terminal pngcairo noenhanced size 960,600 font ',11'\n"
-              "set output " + quoted(error_figure) + "\n"
+              "set output " + gnuplot_quoted(error_figure) + "\n"
               "set title 'Largest error over the domain" + subtitle + "'\n"
               "set xlabel 't'\nset ylabel 'largest |u - exact|'\n"
               "set logscale y\nset format y '%.0e'\nset autoscale xfix\nset key outside right top\n"
@@ -293,10 +291,10 @@ std::string format_figure_script(run_kind kind, std::span<const scheme_outcome> 
         const std::string colour = std::to_string(i + 1);
         if (exact)
             script += "keyentry with lines linewidth 2 linecolor " + colour + " title "
-                      + quoted(title + ": exactly 0, below any log axis");
+                      + gnuplot_quoted(title + ": exactly 0, below any log axis");
         else
-            script += quoted(error_data_name(outcome)) + " using 1:($2 > 0 ? $2 : NaN) with lines linewidth 2 linecolor "
-                      + colour + " title " + quoted(title);
+            script += gnuplot_quoted(error_data_name(outcome)) + " using 1:($2 > 0 ? $2 : NaN) with lines linewidth 2 linecolor "
+                      + colour + " title " + gnuplot_quoted(title);
         script += i + 1 < outcomes.size() ? ", \\\n     " : "\n";
     }
     return script;
