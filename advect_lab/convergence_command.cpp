@@ -298,7 +298,7 @@ int run_convergence_command(const experiment& coarsest, const convergence_option
     const std::string caption = coarsest.profile.name() + ", "
                                 + (coarsest.boundary == boundary_kind::periodic ? "periodic" : "inflow")
                                 + ", c = " + exact_text(coarsest.courant_number) + ", T = "
-                                + exact_text(grids.back().grid.end_time) + ", J = "
+                                + exact_text(coarsest.end_time) + ", J = "
                                 + std::to_string(grids.front().settings.intervals) + " to "
                                 + std::to_string(grids.back().settings.intervals);
     print(caption + "; orders log2(E(J) / E(2J)) on the finest pair, J = "
