@@ -37,6 +37,9 @@ inline constexpr result_table_dialect dialect{
     .console_closing = std::nullopt,
 };
 
+static_assert(frame_fits_grid(frame), "the march must keep within the grid");
+static_assert(table_fits_grid(dialect, frame), "the printed levels and points must lie in the written grid");
+
 // Applied after the product with c, which stays the plain a dt / dx.
 inline constexpr double update_divisor = 2.0;
 

@@ -37,6 +37,9 @@ inline constexpr result_table_dialect dialect{
     .console_closing = std::nullopt,
 };
 
+static_assert(frame_fits_grid(frame), "the march must keep within the grid");
+static_assert(table_fits_grid(dialect, frame), "the printed levels and points must lie in the written grid");
+
 // u[j][n+1] = u[j][n] - (u[j][n] - u[j-1][n]) * c, rounded step by step. With
 // values 0 and 1 and c = 1 each step is exact and no -0 can arise.
 template <class levels>

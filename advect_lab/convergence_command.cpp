@@ -189,7 +189,7 @@ std::string format_convergence_script(const std::vector<study_grid>& grids, cons
         "set datafile separator ','\n"
         "set grid\n"
         "set terminal pngcairo noenhanced size 960,600 font ',11'\n"
-        "set output " + gnuplot_quoted(convergence_figure) + "\n"
+        "set output " + gnuplot_string(convergence_figure) + "\n"
         "set title 'L2 error at T against dx\\n" + gnuplot_text(caption) + "'\n"
         "set xlabel 'dx'\nset ylabel 'L2 error'\n"
         "set logscale xy\nset format y '%.0e'\nset key outside right top\n"
@@ -203,9 +203,9 @@ std::string format_convergence_script(const std::vector<study_grid>& grids, cons
         const std::string diverged = diverged_grids(grids, outcomes, s);
         if (!diverged.empty())
             title += ", diverged on J = " + diverged;
-        script += gnuplot_quoted(l2_data) + " index " + std::to_string(s)
+        script += gnuplot_string(l2_data) + " index " + std::to_string(s)
                   + " using 1:2 with linespoints linewidth 2 pointtype 7 linecolor " + std::to_string(s + 1) + " title "
-                  + gnuplot_quoted(title) + ", \\\n     ";
+                  + gnuplot_string(title) + ", \\\n     ";
     }
     script += "first_order(x) with lines dashtype 2 linecolor 'black' title 'slope 1', \\\n"
               "     second_order(x) with lines dashtype 3 linecolor 'black' title 'slope 2'\n";

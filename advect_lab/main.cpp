@@ -53,6 +53,14 @@ int main(int argc, char** argv)
     CLI::App* const compare_command = add_compare_command(app, compare);
     CLI::App* const stability_command = add_stability_command(app, stability);
     CLI::App* const convergence_command = add_convergence_command(app, convergence);
+    // CLI11 reads a word it does not know as a missing subcommand; name it.
+    const auto known = [&app](std::string_view word) {
+        return !app.get_subcommands([word](CLI::App* command) { return command->get_name() == word; }).empty();
+    };
+    if (argc > 1 && argv[1][0] != '-' && !known(argv[1])) {
+        report("unknown subcommand '" + std::string(argv[1]) + "'; try --help");
+        return usage_error;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

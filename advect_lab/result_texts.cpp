@@ -79,7 +79,7 @@ std::string gnuplot_text(std::string_view text)
     return safe;
 }
 
-std::string gnuplot_quoted(std::string_view text)
+std::string gnuplot_string(std::string_view text)
 {
     return "'" + gnuplot_text(text) + "'";
 }
@@ -208,7 +208,7 @@ const std::string exact_key = "keyentry with lines dashtype 2 linecolor 'black' 
 // One curve a line per output time, the exact solution dashed in the same colour.
 std::string profile_plot(const scheme_outcome& outcome)
 {
-    const std::string data = gnuplot_quoted(profile_data_name(outcome));
+    const std::string data = gnuplot_string(profile_data_name(outcome));
     std::string plot = "plot ";
     for (std::size_t k = 0; k < outcome.curves.size(); ++k) {
         const std::string index = std::to_string(k);
@@ -225,15 +225,24 @@ std::string profile_plot(const scheme_outcome& outcome)
 // scheme diverged before it.
 std::string final_panel(run_kind kind, const scheme_outcome& outcome, double final_time)
 {
-    const std::string data = gnuplot_quoted(profile_data_name(outcome));
+    const std::string data = gnuplot_string(profile_data_name(outcome));
     const bool reached = !outcome.curves.empty() && outcome.curves.back().time == final_time;
-    std::string panel = "set title " + gnuplot_quoted(scheme_title(kind, outcome) + diverged_note(outcome)) + "\n";
+    std::string panel = "set title " + gnuplot_string(scheme_title(kind, outcome) + diverged_note(outcome)) + "\n";
     if (!reached)
         return panel + "plot " + data + " index 0 using 1:3 with lines dashtype 2 linecolor 'black' title 'exact at t = 0'\n";
     const std::string index = std::to_string(outcome.curves.size() - 1);
     return panel + "plot " + data + " index " + index + " using 1:2 with lines linewidth 2 linecolor 1 title 't = "
            + time_text(final_time) + "', \\\n     " + data + " index " + index
            + " using 1:3 with lines dashtype 2 linecolor 'black' title 'exact'\n";
+}
+
+double last_measured_time(std::span<const scheme_outcome> outcomes)
+{
+    double time = 0.0;
+    for (const scheme_outcome& outcome : outcomes)
+        if (!outcome.measured.empty())
+            time = std::max(time, outcome.measured.back().time);
+    return time;
 }
 
 } // namespace
@@ -252,7 +261,7 @@ std::string format_figure_script(run_kind kind, std::span<const scheme_outcome> 
     script += "\nset terminal pngcairo noenhanced size 960,600 font ',11'\n"
               "set xlabel 'x'\nset ylabel 'u'\nset key outside right top\n";
     for (const scheme_outcome& outcome : outcomes) {
-        script += "\nset output " + gnuplot_quoted(figure_name(outcome)) + "\n";
+        script += "\nset output " + gnuplot_string(figure_name(outcome)) + "\n";
         script += "set title '" + gnuplot_text(scheme_title(kind, outcome) + diverged_note(outcome)) + subtitle + "'\n";
         script += profile_plot(outcome);
     }
@@ -269,21 +278,26 @@ std::string format_figure_script(run_kind kind, std::span<const scheme_outcome> 
         kind == run_kind::programs ? "t = " + time_text(final_time) : "t = " + time_text(final_time) + ": " + caption;
     script += "\nset terminal pngcairo noenhanced size " + std::to_string(480 * columns) + ","
               + std::to_string(360 * rows + 40) + " font ',10'\n"
-              "set output " + gnuplot_quoted(panels_figure) + "\n"
+              "set output " + gnuplot_string(panels_figure) + "\n"
               "set key inside left top\n"
               "set multiplot layout " + std::to_string(rows) + "," + std::to_string(columns) + " title "
-              + gnuplot_quoted(panel_title) + "\n";
+              + gnuplot_string(panel_title) + "\n";
     for (const scheme_outcome& outcome : outcomes)
         script += final_panel(kind, outcome, final_time);
     script += "unset multiplot\n";
 
     // A scheme that is exact has no point on a logarithmic axis; its key says so.
     script += "\nset terminal pngcairo noenhanced size 960,600 font ',11'\n"
-              "set output " + gnuplot_quoted(error_figure) + "\n"
+              "set output " + gnuplot_string(error_figure) + "\n"
               "set title 'Largest error over the domain" + subtitle + "'\n"
               "set xlabel 't'\nset ylabel 'largest |u - exact|'\n"
-              "set logscale y\nset format y '%.0e'\nset autoscale xfix\nset key outside right top\n"
-              "plot ";
+              "set logscale y\nset format y '%.0e'\nset xrange [0:" + exact_text(last_measured_time(outcomes)) + "]\n"
+              "set key outside right top\n";
+    const bool all_exact = std::ranges::all_of(outcomes, [](const scheme_outcome& outcome) {
+        return std::ranges::all_of(outcome.measured, [](const level_figures& f) { return f.largest_error == 0.0; });
+    });
+    // With nothing to draw, an empty curve gives the axes their ranges.
+    script += all_exact ? "set yrange [1e-16:1]\nplot NaN notitle, " : "plot ";
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
         const scheme_outcome& outcome = outcomes[i];
         const bool exact = std::ranges::all_of(outcome.measured, [](const level_figures& f) { return f.largest_error == 0.0; });
@@ -291,10 +305,10 @@ std::string format_figure_script(run_kind kind, std::span<const scheme_outcome> 
         const std::string colour = std::to_string(i + 1);
         if (exact)
             script += "keyentry with lines linewidth 2 linecolor " + colour + " title "
-                      + gnuplot_quoted(title + ": exactly 0, below any log axis");
+                      + gnuplot_string(title + ": exactly 0, below any log axis");
         else
-            script += gnuplot_quoted(error_data_name(outcome)) + " using 1:($2 > 0 ? $2 : NaN) with lines linewidth 2 linecolor "
-                      + colour + " title " + gnuplot_quoted(title);
+            script += gnuplot_string(error_data_name(outcome)) + " using 1:($2 > 0 ? $2 : NaN) with lines linewidth 2 linecolor "
+                      + colour + " title " + gnuplot_string(title);
         script += i + 1 < outcomes.size() ? ", \\\n     " : "\n";
     }
     return script;

@@ -44,7 +44,7 @@ std::string format_figure_script(run_kind kind, std::span<const scheme_outcome> 
 // no macro sign, nothing but printable ASCII.
 std::string gnuplot_text(std::string_view text);
 // The same between single quotes.
-std::string gnuplot_quoted(std::string_view text);
+std::string gnuplot_string(std::string_view text);
 
 // Rows of cells as console columns: the first `text_columns` left-aligned,
 // the rest right-aligned, two spaces apart. After the title row the rows come

@@ -156,9 +156,9 @@ std::string curves_plot(const std::vector<const scheme_stability*>& linear, std:
     std::string plot = "plot ";
     for (std::size_t s = 0; s < linear.size(); ++s) {
         const int column = first + step * static_cast<int>(s);
-        plot += gnuplot_quoted(file) + " skip 1 using " + std::string(x) + ":" + std::to_string(column)
+        plot += gnuplot_string(file) + " skip 1 using " + std::string(x) + ":" + std::to_string(column)
                 + " with lines linewidth 2 linecolor " + std::to_string(s + 1) + " title "
-                + gnuplot_quoted(linear[s]->scheme->title) + ", \\\n     ";
+                + gnuplot_string(linear[s]->scheme->title) + ", \\\n     ";
     }
     return plot;
 }
@@ -177,19 +177,19 @@ std::string format_stability_script(const std::vector<const scheme_stability*>& 
         "set xrange [0:1]\n"
         "set offsets 0, 0, graph 0.05, graph 0.05\n";
 
-    script += "\nset output " + gnuplot_quoted(amplification_figure) + "\n"
+    script += "\nset output " + gnuplot_string(amplification_figure) + "\n"
               "set title 'Growth per step |G| of the mode e^(ij theta), largest root, " + at_c + "'\n"
               "set ylabel '|G|'\n";
     script += curves_plot(linear, amplification_file, "($1/pi)", 2, 2)
               + "1 with lines dashtype 2 linecolor 'black' title '|G| = 1'\n";
 
-    script += "\nset output " + gnuplot_quoted(phase_figure) + "\n"
+    script += "\nset output " + gnuplot_string(phase_figure) + "\n"
               "set title 'Phase speed of the physical mode relative to a, arg G / (-c theta), " + at_c + "'\n"
               "set ylabel 'relative phase speed'\n";
     script += curves_plot(linear, amplification_file, "($1/pi)", 3, 2)
               + "1 with lines dashtype 2 linecolor 'black' title 'exact'\n";
 
-    script += "\nset output " + gnuplot_quoted(diagram_figure) + "\n"
+    script += "\nset output " + gnuplot_string(diagram_figure) + "\n"
               "set title 'Stability diagram: largest |G| over theta against c'\n"
               "set xlabel 'c'\nset ylabel 'largest |G|'\n"
               "set xrange [0:3]\nset logscale y\nset offsets 0, 0, 0, 0\n";

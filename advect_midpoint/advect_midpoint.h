@@ -38,6 +38,9 @@ inline constexpr result_table_dialect dialect{
     .console_closing = "END\n",
 };
 
+static_assert(frame_fits_grid(frame), "the march must keep within the grid");
+static_assert(table_fits_grid(dialect, frame), "the printed levels and points must lie in the written grid");
+
 // u[j][n+1] = u[j][n-1] - (u[j+1][n] - u[j-1][n]) * c, rounded step by step.
 // The two-level step spans 2 dt and the centred difference 2 dx, so the factor
 // is c itself. The product must not fuse with the subtraction.

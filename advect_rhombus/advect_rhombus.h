@@ -38,6 +38,9 @@ inline constexpr result_table_dialect dialect{
     .console_closing = std::nullopt,
 };
 
+static_assert(frame_fits_grid(frame), "the march must keep within the grid");
+static_assert(table_fits_grid(dialect, frame), "the printed levels and points must lie in the written grid");
+
 // beta = 1 - 2c, formed from c itself: at c = 0.6 it is -0.19999999999999996,
 // not the double nearest -0.2, and the grid's bits follow it.
 inline double rhombus_coefficient(double c)

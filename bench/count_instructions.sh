@@ -3,7 +3,9 @@
 #
 # Counts with callgrind the instructions each program executes from main to
 # its return, a figure that does not depend on the machine's load, and prints
-# one line per program beside its budget. Exits 1 if a program is over it.
+# one line per program beside its budget. Exits 1 if a program is over it, or
+# if nothing was counted: callgrind finds main by its symbol, so in a stripped
+# executable it counts 0 instructions, which is no pass.
 #
 # The budgets are this machine's counts (GCC 12, -O3, glibc 2.36) with room
 # for small changes of compiler or library; the calls to the C and C++
@@ -16,10 +18,10 @@ build_dir=$(cd "$build_dir" && pwd) || exit 1
 command -v valgrind >/dev/null || { echo "count_instructions.sh: valgrind is not installed" >&2; exit 1; }
 
 declare -A budget=(
-    [advect_centred]=2000000
-    [advect_midpoint]=1800000
-    [advect_donor]=3500000
-    [advect_rhombus]=1000000
+    [advect_centred]=1540000
+    [advect_midpoint]=1580000
+    [advect_donor]=3360000
+    [advect_rhombus]=920000
 )
 
 scratch=$(mktemp -d)
@@ -35,6 +37,10 @@ for program in advect_centred advect_midpoint advect_donor advect_rhombus; do
             "$executable") >/dev/null 2>"$scratch/$program.err" ||
         { echo "count_instructions.sh: $program failed under callgrind: $(cat "$scratch/$program.err")" >&2; exit 1; }
     count=$(awk '/^summary:/ { print $2 }' "$scratch/$program.out")
+    if ! grep -q -E '^fn=\([0-9]+\) main$' "$scratch/$program.out" || ! [ "${count:-0}" -gt 0 ]; then
+        echo "count_instructions.sh: $program: no instructions counted in main; has $executable lost its symbols (stripped)?" >&2
+        exit 1
+    fi
     verdict=within
     if [ "$count" -gt "${budget[$program]}" ]; then
         verdict=OVER

@@ -39,6 +39,19 @@ struct frame_settings {
     double pulse_high;
 };
 
+// Whether the march keeps within the grid and within what it may assume: a
+// three-level scheme starts from levels 0 and 1 and a two-level one from 0,
+// the sweep ends at J - 1 (a ghost row) or J, more than one point is swept,
+// as the once-per-step right-boundary copy needs, and there is a step to
+// make. Each program checks its record with it at compile time.
+constexpr bool frame_fits_grid(const frame_settings& frame)
+{
+    return (frame.first_level == 0 || frame.first_level == 1) && frame.first_level < frame.last_level
+           && frame.last_point >= 3
+           && (frame.sweep_end == frame.last_point - 1 || frame.sweep_end == frame.last_point)
+           && (frame.pulse_start == 0 || frame.pulse_start == 1);
+}
+
 struct free_storage {
     void operator()(double* block) const { std::free(block); }
 };
@@ -89,10 +102,7 @@ double pulse_value(const frame_settings& frame, double x);
 void fill_pulse(solution_grid& u, const frame_settings& frame);
 
 // The element that the right-boundary copy of step n writes and the one it
-// reads. The copy is made after every point update of the sweep and only the
-// last one of a step lasts: the current-level form already feeds the update
-// of point J - 1 from the copy made after point 1, and the new-level form's
-// copy after point J overwrites any value the scheme gave point J.
+// reads.
 struct right_boundary_copy {
     double* target;
     const double* source;
@@ -100,17 +110,30 @@ struct right_boundary_copy {
 
 right_boundary_copy find_right_boundary_copy(solution_grid& u, right_copy_form form, int n);
 
+// The right-boundary copy is made once per step, where it gives the grid that
+// a copy after every point update would give, since only one copy of a step
+// ever counts. The current-level form writes u[J][n], which only the update of
+// point J - 1 reads and which a copy after point 1 would already have set, so
+// it goes before the sweep; the lagged form reads level n and writes level
+// n + 1 of point J, which no update of the step reads or changes, so before
+// the sweep as well. The new-level form must come after the sweep: it reads
+// u[J-1][n+1] once that is computed and overwrites any value the scheme gave
+// point J.
+//
 // The scheme is a template argument, so that each program's march calls its
 // point update directly and the optimiser can inline it.
 template <point_update_function point_update>
 void run_time_march(solution_grid& u, double c, const frame_settings& frame)
 {
+    const bool copy_after_sweep = frame.right_copy == right_copy_form::new_level;
     for (int n = frame.first_level; n < u.last_level; ++n) {
         const right_boundary_copy copy = find_right_boundary_copy(u, frame.right_copy, n);
-        for (int j = 1; j <= frame.sweep_end; ++j) {
-            u.at(j, n + 1) = point_update(u, j, n, c);
+        if (!copy_after_sweep)
             *copy.target = *copy.source;
-        }
+        for (int j = 1; j <= frame.sweep_end; ++j)
+            u.at(j, n + 1) = point_update(u, j, n, c);
+        if (copy_after_sweep)
+            *copy.target = *copy.source;
     }
 }
 

@@ -11,10 +11,15 @@
 // writes it; no other byte changes and nothing is added at the end.
 std::string with_crlf_line_ends(std::string_view text);
 
-// Replaces the file `name` by `bytes`, or leaves it exactly as it was. The
-// bytes go to a new file beside it, created exclusively so that no existing
-// name or link is written through, which is renamed over `name` only once it
-// has been written in full and closed. No new file is left behind either way.
+// Replaces the file `name` by `bytes`, or leaves it exactly as it was, and
+// keeps what writing it in place would have kept: a symbolic link named
+// `name` leads to the new table (the end of its chain is replaced, or created
+// for a dangling link), the new file takes the earlier file's permission bits,
+// and a file the user may not write is refused with EACCES. The bytes go to a
+// new file beside the one replaced, without a name where the file system
+// allows it, which takes that file's place only once it has been written in
+// full. No new file is left behind, also when SIGINT, SIGTERM or SIGHUP ends
+// the program meanwhile.
 std::error_code replace_file(const std::string& name, std::string_view bytes);
 
 // All of `bytes` to the open descriptor `fd`, through short and interrupted

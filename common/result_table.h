@@ -31,6 +31,21 @@ struct result_table_dialect {
 
 inline constexpr int printed_levels = 5;
 
+// Whether the table reads only elements that the march has written: the
+// printed levels 0, s, .., 4s and points 0..R lie in the grid, and with the
+// current-level copy, which never writes u[J][N], the table does not print
+// that element. A table past the grid would print whatever memory follows it.
+constexpr bool table_fits_grid(const result_table_dialect& dialect, const frame_settings& frame)
+{
+    const long long last_printed_level = static_cast<long long>(printed_levels - 1) * dialect.output_stride;
+    const bool reads_unwritten_corner = frame.right_copy == right_copy_form::current_level
+                                        && dialect.last_printed_point == frame.last_point
+                                        && last_printed_level == frame.last_level;
+    return dialect.output_stride > 0 && last_printed_level <= frame.last_level
+           && dialect.last_printed_point >= 0 && dialect.last_printed_point <= frame.last_point
+           && !reads_unwritten_corner;
+}
+
 // "%f" with a full stop whatever the locale, and a minus sign on a negative
 // value that rounds to zero.
 std::string format_number(double value);

@@ -53,12 +53,43 @@ sampled_curve sample_curve(int n, double time, std::span<const double> u, std::s
     return curve;
 }
 
+// The exact solution at every visited level, shared by the schemes where it
+// fits in memory: every scheme visits the same levels, and a correctly
+// rounded transcendental costs far more than a point update.
+constexpr std::size_t exact_cache_budget = 64u << 20;
+
+struct exact_levels {
+    std::vector<int> levels;
+    std::vector<std::vector<double>> values; // empty where not cached
+
+    const std::vector<double>* find(int n) const
+    {
+        if (values.empty())
+            return nullptr;
+        const auto at = std::ranges::lower_bound(levels, n);
+        return at != levels.end() && *at == n ? &values[static_cast<std::size_t>(at - levels.begin())] : nullptr;
+    }
+};
+
+exact_levels cache_exact_levels(const experiment& settings, const experiment_grid& grid, const std::vector<int>& visited)
+{
+    exact_levels cache{.levels = visited, .values = {}};
+    const std::size_t bytes = visited.size() * static_cast<std::size_t>(grid.domain_points) * sizeof(double);
+    if (settings.schemes.size() < 2 || bytes > exact_cache_budget)
+        return cache;
+    cache.values.resize(visited.size());
+    tbb::parallel_for(std::size_t{0}, visited.size(),
+                      [&](std::size_t i) { sample_exact(settings, grid, visited[i], cache.values[i]); });
+    return cache;
+}
+
 scheme_outcome march_one_scheme(const experiment& settings, const experiment_grid& grid, const lab_scheme& scheme,
-                                const std::vector<int>& visited, run_control& control, run_end& end)
+                                const std::vector<int>& visited, const exact_levels& cache, run_control& control,
+                                run_end& end)
 {
     scheme_outcome outcome{.name = std::string(scheme.name), .title = std::string(scheme.title),
                            .courant_number = settings.courant_number, .outputs = {}, .measured = {}, .curves = {},
-                           .diverged_at = std::nullopt};
+                           .frames = {}, .diverged_at = std::nullopt};
     const bool periodic = settings.boundary == boundary_kind::periodic;
     const int points = grid.domain_points;
     const march_plan plan{
@@ -76,18 +107,25 @@ scheme_outcome march_one_scheme(const experiment& settings, const experiment_gri
         .visited_levels = visited,
     };
 
-    std::vector<double> exact;
+    std::vector<double> own_exact;
+    const auto exact_at = [&](int n) -> const std::vector<double>& {
+        if (const std::vector<double>* cached = cache.find(n))
+            return *cached;
+        sample_exact(settings, grid, n, own_exact);
+        return own_exact;
+    };
     double starting_mass = 0.0;
     std::size_t next_output = 0;
     std::size_t next_measured = 0;
+    std::size_t next_frame = 0;
     march_hooks hooks;
     // A three-level scheme starts from the exact solution at t = 0 and t = dt.
     hooks.fill_start = [&](int n, std::span<double> u) {
-        sample_exact(settings, grid, n, exact);
-        std::ranges::copy(exact, u.begin());
+        sample_exact(settings, grid, n, own_exact);
+        std::ranges::copy(own_exact, u.begin());
     };
     hooks.visit = [&](int n, std::span<const double> u) {
-        sample_exact(settings, grid, n, exact);
+        const std::vector<double>& exact = exact_at(n);
         level_figures figures = measure_level(u, exact, grid.grid_spacing, periodic);
         figures.level = n;
         figures.time = static_cast<double>(n) * grid.time_step;
@@ -105,6 +143,11 @@ scheme_outcome march_one_scheme(const experiment& settings, const experiment_gri
             outcome.outputs.push_back(figures);
             if (figures.finite)
                 outcome.curves.push_back(sample_curve(n, figures.time, u, exact, grid.grid_spacing));
+        }
+        if (next_frame < grid.frame_levels.size() && grid.frame_levels[next_frame] == n) {
+            ++next_frame;
+            if (figures.finite)
+                outcome.frames.push_back(sample_curve(n, figures.time, u, exact, grid.grid_spacing));
         }
         if (!figures.finite)
             outcome.diverged_at = figures.time;
@@ -166,7 +209,10 @@ experiment_grid lay_out_grid(const experiment& settings)
     grid.end_time = static_cast<double>(grid.steps) * grid.time_step;
     grid.domain_points = settings.boundary == boundary_kind::periodic ? settings.intervals : settings.intervals + 1;
     grid.output_levels = evenly_spaced_levels(grid.steps, settings.outputs);
-    grid.measured_levels = evenly_spaced_levels(grid.steps, std::min(grid.steps, measured_level_count));
+    if (settings.measured_levels > 0)
+        grid.measured_levels = evenly_spaced_levels(grid.steps, std::min(grid.steps, settings.measured_levels));
+    if (settings.frames > 0)
+        grid.frame_levels = evenly_spaced_levels(grid.steps, std::min(grid.steps, settings.frames));
     return grid;
 }
 
@@ -177,9 +223,13 @@ std::size_t experiment_storage_bytes(const experiment& settings, const experimen
         // The levels, the exact solution beside them, and the kept curves.
         bytes += march_storage_bytes(scheme->time_levels, grid.domain_points);
         bytes += static_cast<std::size_t>(grid.domain_points) * sizeof(double);
-        bytes += grid.output_levels.size() * 3 * static_cast<std::size_t>(std::min(grid.domain_points, 2 * figure_points))
-                 * sizeof(double);
+        const std::size_t curves = grid.output_levels.size() + grid.frame_levels.size();
+        bytes += curves * 3 * static_cast<std::size_t>(std::min(grid.domain_points, 2 * figure_points)) * sizeof(double);
     }
+    const std::size_t visited = grid.output_levels.size() + grid.measured_levels.size() + grid.frame_levels.size();
+    const std::size_t cache = visited * static_cast<std::size_t>(grid.domain_points) * sizeof(double);
+    if (settings.schemes.size() > 1 && cache <= exact_cache_budget)
+        bytes += cache;
     return bytes;
 }
 
@@ -194,17 +244,19 @@ long long experiment_updates(const experiment& settings, const experiment_grid& 
 
 experiment_result run_experiment(const experiment& settings, const experiment_grid& grid, run_control& control)
 {
-    const std::vector<int> visited = merged_levels(grid.output_levels, grid.measured_levels);
+    const std::vector<int> visited =
+        merged_levels(merged_levels(grid.output_levels, grid.measured_levels), grid.frame_levels);
     const std::size_t count = settings.schemes.size();
     experiment_result result{.end = run_end::finished, .schemes = std::vector<scheme_outcome>(count)};
     std::vector<run_end> ends(count, run_end::finished);
 
     const std::size_t per_scheme = std::max<std::size_t>(1, experiment_storage_bytes(settings, grid) / std::max<std::size_t>(1, count));
     const int by_memory = static_cast<int>(std::clamp<std::size_t>(parallel_storage_budget / per_scheme, 1, 1024));
+    const exact_levels cache = cache_exact_levels(settings, grid, visited);
     tbb::task_arena arena(std::min(by_memory, tbb::this_task_arena::max_concurrency()));
     arena.execute([&] {
         tbb::parallel_for(std::size_t{0}, count, [&](std::size_t i) {
-            result.schemes[i] = march_one_scheme(settings, grid, *settings.schemes[i], visited, control, ends[i]);
+            result.schemes[i] = march_one_scheme(settings, grid, *settings.schemes[i], visited, cache, control, ends[i]);
         });
     });
     for (const run_end end : ends)

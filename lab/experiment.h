@@ -25,6 +25,12 @@ struct experiment {
     double end_time = 1.0; // as asked; the grid reaches the nearest whole step
     int outputs = 4;       // K
     double speed = 1.0;
+    // The largest error against time is measured at about this many levels
+    // (0: at the output levels only, as a refinement study needs).
+    int measured_levels = 500;
+    // Curves kept for an animation, at about this many evenly spaced levels
+    // (0: none).
+    int frames = 0;
 };
 
 // The largest-error curve is measured at about this many levels, or at every
@@ -42,6 +48,7 @@ struct experiment_grid {
     int domain_points;   // J on the periodic domain, J + 1 on the inflow one
     std::vector<int> output_levels;   // round(k N / K), k = 0..K
     std::vector<int> measured_levels; // evenly spaced, for the largest error against time
+    std::vector<int> frame_levels;    // evenly spaced, for an animation
 };
 
 experiment_grid lay_out_grid(const experiment& settings);
@@ -66,6 +73,7 @@ struct scheme_outcome {
     std::vector<level_figures> outputs;  // at each output level; not finite once diverged
     std::vector<level_figures> measured; // at the measured levels, up to a divergence
     std::vector<sampled_curve> curves;   // at each output level reached with finite values
+    std::vector<sampled_curve> frames;   // at each frame level reached with finite values
     std::optional<double> diverged_at;   // the first measured time with a value not finite
 };
 

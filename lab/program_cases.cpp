@@ -56,7 +56,7 @@ std::optional<program_outcome> run_program_case(const program_case& program, run
     const double c = program_courant_number(program);
     program_outcome result{.outcome = {.name = std::string(program.program), .title = std::string(program.title),
                                        .courant_number = c, .outputs = {}, .measured = {}, .curves = {},
-                                       .diverged_at = std::nullopt},
+                                       .frames = {}, .diverged_at = std::nullopt},
                            .printed_values = {}};
     scheme_outcome& outcome = result.outcome;
     const march_plan plan{

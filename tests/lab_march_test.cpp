@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(, ProgramCase, testing::ValuesIn(program_cases),
                              return std::string(info.param.program);
                          });
 
-TEST(ProgramCase, finds_leapfrog_keeping_its_mass_against_the_exact_integral)
+TEST(ProgramCaseFigures, finds_leapfrog_keeping_its_mass_against_the_exact_integral)
 {
     run_control control;
     const std::optional<program_outcome> leapfrog = run_program_case(program_cases[1], control);

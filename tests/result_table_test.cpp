@@ -20,6 +20,60 @@
 
 namespace {
 
+// The compile-time fit checks of the programs' records, on a grid of points
+// 0..10 and levels 0..40 whose table prints levels 0, 10, .., 40 of points 0..9.
+constexpr frame_settings small_frame{
+    .speed = 1.0,
+    .time_step = 0.1,
+    .grid_spacing = 0.1,
+    .last_point = 10,
+    .last_level = 40,
+    .first_level = 0,
+    .sweep_end = 9,
+    .right_copy = right_copy_form::current_level,
+    .pulse_start = 0,
+    .pulse_low = 0.2,
+    .pulse_high = 0.4,
+};
+constexpr result_table_dialect small_table{
+    .program_name = "small",
+    .label_lead = ",",
+    .row_cell = "%f,",
+    .row_end = "\n",
+    .label_rule = time_label_rule::level_first,
+    .output_stride = 10,
+    .last_printed_point = 9,
+    .console_courant = std::nullopt,
+    .console_closing = std::nullopt,
+};
+constexpr result_table_dialect with_printed_range(int stride, int last_point)
+{
+    result_table_dialect dialect = small_table;
+    dialect.output_stride = stride;
+    dialect.last_printed_point = last_point;
+    return dialect;
+}
+constexpr frame_settings with_sweep(right_copy_form form, int sweep_end, int first_level)
+{
+    frame_settings frame = small_frame;
+    frame.right_copy = form;
+    frame.sweep_end = sweep_end;
+    frame.first_level = first_level;
+    return frame;
+}
+static_assert(table_fits_grid(small_table, small_frame));
+static_assert(!table_fits_grid(with_printed_range(11, 9), small_frame), "a stride past the last level");
+static_assert(!table_fits_grid(with_printed_range(0, 9), small_frame), "no stride");
+static_assert(!table_fits_grid(with_printed_range(10, 11), small_frame), "a point past the grid");
+static_assert(!table_fits_grid(with_printed_range(10, 10), small_frame), "u[J][N], never written");
+static_assert(table_fits_grid(with_printed_range(10, 10), with_sweep(right_copy_form::new_level, 10, 0)));
+static_assert(table_fits_grid(with_printed_range(9, 10), small_frame));
+static_assert(frame_fits_grid(small_frame));
+static_assert(frame_fits_grid(with_sweep(right_copy_form::lagged, 9, 1)));
+static_assert(!frame_fits_grid(with_sweep(right_copy_form::new_level, 8, 0)), "a sweep short of J - 1");
+static_assert(!frame_fits_grid(with_sweep(right_copy_form::new_level, 11, 0)), "a sweep past the grid");
+static_assert(!frame_fits_grid(with_sweep(right_copy_form::lagged, 9, 2)), "a first level past 1");
+
 struct number_case {
     double value;
     const char* name; // the expected text

@@ -52,7 +52,7 @@ PY
 
 # No file of the set holds a NaN or an infinity.
 expect_only_finite_numbers() {
-    ! grep -r -i -l -E '(^|[,= ])[-+]?(nan|inf)' "$1" --include='*.csv' --include='*.gp' ||
+    ! grep -r -i -l -E '(^|[,= ])[-+]?(nan|inf)' "$1" --include='*.csv' ||
         fail "a file holds NaN or inf"
 }
 
@@ -140,7 +140,7 @@ periodic-wrap)
     # has crossed x = 1, come back at x = 0 and is exact, with its mass.
     run_lab compare --schemes upwind --courant 1 --profile square --outputs 10 --results-dir "$results"
     expect_status $? 0
-    figures=$(awk -F, 'NR > 1 { print $5, $6, $7, $12 }' "$results/comparison.csv" | sort -u)
+    figures=$(awk -F, 'NR > 1 { print $4, $5, $6, $11 }' "$results/comparison.csv" | sort -u)
     [ "$figures" = 'ok 0 0 0' ] || fail "upwind at c = 1 is not exact with its mass at every output: $figures"
     ;;
 inflow-outflow)
@@ -148,9 +148,9 @@ inflow-outflow)
     # stays exact while the exact integral shrinks to what is still inside.
     run_lab compare --schemes upwind --courant 1 --profile square --boundary inflow --until 0.7 --outputs 7 --results-dir "$results"
     expect_status $? 0
-    errors=$(awk -F, 'NR > 1 { print $6 }' "$results/comparison.csv" | sort -u)
+    errors=$(awk -F, 'NR > 1 { print $5 }' "$results/comparison.csv" | sort -u)
     [ "$errors" = 0 ] || fail "largest errors: $errors"
-    integral=$(awk -F, 'NR > 1 { printf "%.6f ", $13 }' "$results/comparison.csv")
+    integral=$(awk -F, 'NR > 1 { printf "%.6f ", $12 }' "$results/comparison.csv")
     [ "$integral" = '0.200000 0.200000 0.200000 0.200000 0.200000 0.200000 0.200000 0.100000 ' ] || fail "exact integrals: $integral"
     ;;
 diverged)

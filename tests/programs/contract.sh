@@ -81,15 +81,63 @@ expect_plain_rows() {
 
 earlier_table=$'an earlier output.csv\r\n'
 
+# as_unprivileged COMMAND...: COMMAND as a user without root's right to write
+# any file, or status 77 where no such user can be had here. The scratch
+# directory becomes that user's.
+as_unprivileged() {
+    if [ "$(id -u)" -ne 0 ]; then
+        "$@"
+    elif setpriv --reuid=nobody --regid=nogroup --clear-groups true 2>/dev/null; then
+        setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"
+    elif runuser -u nobody -- true 2>/dev/null; then
+        runuser -u nobody -- "$@"
+    else
+        echo "no unprivileged user can be had here; skipped"
+        exit 77
+    fi
+}
+
+# interrupt_write SIGNAL KIND [STRACE_OPTION...]: runs the program with the
+# fsync of its new file held up for seconds, sends it SIGNAL while the new
+# file is open and sets `status` to the shell's status of the run. KIND is
+# what the new file must be meanwhile: `unnamed` or `named`. The signals
+# start at their default action, as a foreground run has them.
+interrupt_write() {
+    local signal=$1 kind=$2 new_file='' pid='' tracer tries
+    shift 2
+    (cd "$run_dir" && exec env --default-signal=INT,TERM,HUP ASAN_OPTIONS=detect_leaks=0 \
+        strace -qq -o /dev/null -e trace=fsync,openat -e inject=fsync:delay_enter=2s "$@" "$program") \
+        >"$scratch/stdout" 2>"$scratch/stderr" &
+    tracer=$!
+    # The program is the tracer's one child.
+    for ((tries = 0; tries < 400; tries++)); do
+        [ -n "$new_file" ] && break
+        sleep 0.025
+        [ -z "$pid" ] && pid=$(cat "/proc/$tracer/task/$tracer/children" 2>/dev/null | tr -d ' ')
+        [ -n "$pid" ] && new_file=$(find "/proc/$pid/fd" -lname "$run_dir/*" -printf '%l\n' 2>/dev/null)
+    done
+    if [ -z "$new_file" ]; then
+        kill "$tracer"
+        fail "the new file was never seen open"
+    fi
+    case $kind in
+    unnamed) [[ $new_file == *' (deleted)' ]] ;;
+    named) [[ $new_file == "$run_dir/output.csv.new-$pid-"* ]] ;;
+    esac || { kill "$tracer"; fail "the new file is $new_file, expected it $kind"; }
+    kill -s "$signal" "$pid"
+    { wait "$tracer"; } 2>/dev/null
+    status=$?
+}
+
 # shellcheck source=/dev/null
 source "$here/$name.sh"
 
 case $scenario in
 replaces-earlier-output)
     # A longer earlier table is replaced whole, the arguments are ignored and
-    # the new file's mode is what plain creation under the umask gives.
+    # the new file has the earlier file's permission bits, whatever the umask.
     yes 'an earlier, longer table' | head -c 200000 >"$run_dir/output.csv"
-    chmod 0600 "$run_dir/output.csv"
+    chmod 0604 "$run_dir/output.csv"
     (cd "$run_dir" && umask 027 && exec "$program" --help -o other.csv extra) \
         >"$scratch/stdout" 2>"$scratch/stderr"
     expect_status $? 0
@@ -97,8 +145,89 @@ replaces-earlier-output)
     expect_file_text "$scratch/stderr" ''
     check_table "$run_dir/output.csv"
     mode=$(stat -c %a "$run_dir/output.csv")
+    [ "$mode" = 604 ] || fail "output.csv has mode $mode, expected the earlier file's 604"
+    expect_only_entries 'output.csv '
+    ;;
+first-output)
+    (cd "$run_dir" && umask 027 && exec "$program") >"$scratch/stdout" 2>"$scratch/stderr"
+    expect_status $? 0
+    check_table "$run_dir/output.csv"
+    mode=$(stat -c %a "$run_dir/output.csv")
     [ "$mode" = 640 ] || fail "output.csv has mode $mode, expected 640 under umask 027"
     expect_only_entries 'output.csv '
+    ;;
+read-only-output)
+    # The user's own output.csv, made read-only with chmod 444, in a
+    # directory the user may write: refused as opening it would refuse it.
+    cp "$program" "$scratch/$name"
+    chmod 0755 "$scratch"
+    printf '%s' "$earlier_table" >"$run_dir/output.csv"
+    chmod 0444 "$run_dir/output.csv"
+    [ "$(id -u)" -eq 0 ] && chown -R nobody "$run_dir"
+    (cd "$run_dir" && as_unprivileged "$scratch/$name") >"$scratch/stdout" 2>"$scratch/stderr"
+    expect_status $? 1
+    expect_one_failure_line 'cannot write output.csv: Permission denied'
+    expect_file_text "$run_dir/output.csv" "$earlier_table"
+    [ "$(stat -c %a "$run_dir/output.csv")" = 444 ] || fail "output.csv lost its mode 444"
+    expect_only_entries 'output.csv '
+    ;;
+symlinked-output)
+    # output.csv -> link -> ../tables/kept.csv, each relative to its own
+    # directory: the new table replaces kept.csv, made beside it, and both
+    # links stay.
+    mkdir "$scratch/tables"
+    printf '%s' "$earlier_table" >"$scratch/tables/kept.csv"
+    chmod 0640 "$scratch/tables/kept.csv"
+    ln -s ../tables/kept.csv "$run_dir/link"
+    ln -s link "$run_dir/output.csv"
+    (cd "$run_dir" && exec "$program") >"$scratch/stdout" 2>"$scratch/stderr"
+    expect_status $? 0
+    [ -L "$run_dir/output.csv" ] && [ -L "$run_dir/link" ] || fail "a link was replaced by a file"
+    check_table "$scratch/tables/kept.csv"
+    [ "$(stat -c %a "$scratch/tables/kept.csv")" = 640 ] || fail "the link's target lost its mode 640"
+    expect_only_entries 'link output.csv '
+    [ "$(ls -A "$scratch/tables")" = kept.csv ] || fail "beside the target: $(ls -A "$scratch/tables")"
+    ;;
+dangling-link)
+    # A link to a table not yet made: the table is made where it leads.
+    mkdir "$scratch/tables"
+    ln -s "$scratch/tables/first.csv" "$run_dir/output.csv"
+    (cd "$run_dir" && exec "$program") >"$scratch/stdout" 2>"$scratch/stderr"
+    expect_status $? 0
+    [ -L "$run_dir/output.csv" ] || fail "the link was replaced by a file"
+    check_table "$scratch/tables/first.csv"
+    expect_only_entries 'output.csv '
+    [ "$(ls -A "$scratch/tables")" = first.csv ] || fail "beside the target: $(ls -A "$scratch/tables")"
+    ;;
+interrupted | interrupted-named | killed)
+    # A signal while the new file is written ends the program by that signal
+    # and leaves the earlier output.csv and nothing else. The new file has no
+    # name at all where the file system allows it, so even SIGKILL leaves
+    # nothing; interrupted-named makes the unnamed file fail as a file system
+    # without it does, to show that the named one is removed.
+    command -v strace >/dev/null || { echo "strace is not installed; skipped"; exit 77; }
+    signals='INT TERM HUP'
+    kind=unnamed
+    inject=()
+    if [ "$scenario" = killed ]; then
+        signals=KILL
+    elif [ "$scenario" = interrupted-named ]; then
+        kind=named
+        # The same run makes the same calls: the count of openat up to the
+        # unnamed file's in a traced run is the one to refuse.
+        (cd "$run_dir" && exec env ASAN_OPTIONS=detect_leaks=0 strace -qq -o "$scratch/trace" -e trace=fsync,openat \
+            "$program") >/dev/null 2>&1
+        opens=$(grep -n 'openat(' "$scratch/trace" | grep -m1 O_TMPFILE | cut -d: -f1)
+        [ -n "$opens" ] || fail "no unnamed file was made: $(cat "$scratch/trace")"
+        inject=(-e "inject=openat:error=EOPNOTSUPP:when=$(grep -c 'openat(' <(head -n "$opens" "$scratch/trace"))")
+    fi
+    for signal in $signals; do
+        printf '%s' "$earlier_table" >"$run_dir/output.csv"
+        interrupt_write "$signal" "$kind" "${inject[@]}"
+        expect_status "$status" $((128 + $(kill -l "$signal")))
+        expect_file_text "$run_dir/output.csv" "$earlier_table"
+        expect_only_entries 'output.csv '
+    done
     ;;
 output-is-directory)
     mkdir "$run_dir/output.csv"
@@ -193,7 +322,7 @@ stdout-full | stdout-closed)
 one-write)
     # The table reaches its file in one write(2), not a call per cell or line.
     command -v strace >/dev/null || { echo "strace is not installed; skipped"; exit 77; }
-    (cd "$run_dir" && exec strace -f -qq -e trace=write,rename -o "$scratch/trace" "$program") >"$scratch/stdout" 2>"$scratch/stderr" ||
+    (cd "$run_dir" && exec strace -f -qq -e trace=write,rename,linkat -o "$scratch/trace" "$program") >"$scratch/stdout" 2>"$scratch/stderr" ||
         fail "the traced run failed: $(cat "$scratch/stderr")"
     table_bytes=$(stat -c %s "$run_dir/output.csv")
     writes=$(grep -c '^[0-9]* *write(' "$scratch/trace")
@@ -202,17 +331,49 @@ one-write)
     grep -q "= $table_bytes\$" "$scratch/trace" || fail "no single write of all $table_bytes bytes of the table"
     # A closing console line comes only once the new table is in place.
     if [ "$lines" -ge 2 ]; then
-        order=$(grep -o -E '^[0-9]* *(write\(1,|rename\()' "$scratch/trace" | sed 's/^[0-9]* *//' | tail -2 | tr -d '\n')
-        [ "$order" = 'rename(write(1,' ] || fail "the closing console line is not written after output.csv is in place"
+        # With no earlier output.csv the link itself puts the table in place.
+        order=$(grep -o -E '^[0-9]* *(write\(1,|rename\(|linkat\()' "$scratch/trace" | sed 's/^[0-9]* *//' | tail -2 | tr -d '\n')
+        [ "$order" = 'rename(write(1,' ] || [ "$order" = 'linkat(write(1,' ] ||
+            fail "the closing console line is not written after output.csv is in place"
     fi
     check_table "$run_dir/output.csv"
     ;;
 valgrind)
     (cd "$run_dir" && exec valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=all \
         --errors-for-leak-kinds=all --track-origins=yes "$program") >"$scratch/stdout" 2>"$scratch/stderr"
-    expect_status $? 0
+    status=$?
+    # valgrind stops at an instruction it cannot decode (AVX-512 from
+    # -march=native): that says nothing of the program, so the test is skipped.
+    if [ $status -ne 0 ] && grep -q 'Illegal opcode' "$scratch/stderr"; then
+        echo "valgrind cannot decode this build's instructions ($(grep -m1 'Illegal opcode' "$scratch/stderr" |
+            sed 's/^==[0-9]*== *//')); skipped"
+        exit 77
+    fi
+    expect_status $status 0
     expect_file_text "$scratch/stderr" ''
     check_table "$run_dir/output.csv"
+    ;;
+valgrind-illegal-opcode | valgrind-other-failure)
+    # The valgrind scenario with a valgrind that fails as it does on an
+    # instruction it cannot decode, or in some other way.
+    mkdir "$scratch/bin"
+    if [ "$scenario" = valgrind-illegal-opcode ]; then
+        message='==1== Process terminating with default action of signal 4 (SIGILL)\n==1==  Illegal opcode at address 0x10912D\n'
+        valgrind_status=132
+        expected_status=77
+    else
+        message='==1== Invalid read of size 8\n'
+        valgrind_status=99
+        expected_status=1
+    fi
+    printf '#!/bin/sh\nprintf "%s" >&2\nexit %d\n' "$message" $valgrind_status >"$scratch/bin/valgrind"
+    chmod +x "$scratch/bin/valgrind"
+    PATH=$scratch/bin:$PATH bash "$0" "$program" valgrind >"$scratch/verdict" 2>&1
+    expect_status $? $expected_status
+    if [ $expected_status -eq 77 ]; then
+        grep -q -x 'valgrind cannot decode .*(Illegal opcode at address 0x10912D); skipped' "$scratch/verdict" ||
+            fail "the skip does not name its reason: $(cat "$scratch/verdict")"
+    fi
     ;;
 *)
     fail "no such scenario"

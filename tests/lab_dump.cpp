@@ -1,0 +1,101 @@
+// lab_dump CASE FILE: runs one of a few fixed lab experiments and writes
+// every value it measured and kept, as little-endian doubles, so that a
+// digest of the file pins every bit of the lab's results on every build.
+
+#include "lab/experiment.h"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+using namespace lab;
+
+struct dump_case {
+    std::string_view name;
+    std::string_view schemes; // comma-separated
+    std::string_view profile;
+    boundary_kind boundary;
+    double courant_number;
+    int intervals;
+    double end_time;
+};
+
+// Each case fixes its schemes, so that a scheme added to the catalogue
+// changes no digest.
+constexpr std::array dump_cases{
+    dump_case{"periodic-gaussian-square", "ftcs,leapfrog,upwind,rhombus", "gaussian-square", boundary_kind::periodic,
+              0.8, 64, 0.5},
+    dump_case{"inflow-sine", "ftcs,leapfrog,upwind,rhombus", "sine", boundary_kind::inflow, 0.45, 50, 0.7},
+    dump_case{"periodic-wave-packet", "leapfrog,upwind", "wave-packet", boundary_kind::periodic, 0.9, 200, 0.25},
+    dump_case{"user-expression", "upwind,rhombus", "exp(-100*(x-0.75)^2)*cos(4*pi*x)", boundary_kind::inflow, 0.6,
+              80, 0.3},
+};
+
+void write_double(std::FILE* out, double value)
+{
+    std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    std::array<unsigned char, 8> bytes{};
+    for (unsigned char& byte : bytes) {
+        byte = static_cast<unsigned char>(bits & 0xffu);
+        bits >>= 8;
+    }
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+}
+
+void write_outcome(std::FILE* out, const scheme_outcome& outcome)
+{
+    for (const level_figures& f : outcome.outputs)
+        for (const double value : {f.time, f.largest_error, f.l1_error, f.l2_error, f.smallest_value, f.largest_value,
+                                   f.mass, f.mass_change, f.exact_integral, f.total_variation})
+            write_double(out, value);
+    for (const level_figures& f : outcome.measured)
+        write_double(out, f.largest_error);
+    for (const sampled_curve& curve : outcome.curves)
+        for (std::size_t i = 0; i < curve.x.size(); ++i) {
+            write_double(out, curve.u[i]);
+            write_double(out, curve.exact[i]);
+        }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fputs("usage: lab_dump CASE FILE\n", stderr);
+        return EXIT_FAILURE;
+    }
+    for (const dump_case& chosen : dump_cases) {
+        if (chosen.name != argv[1])
+            continue;
+        std::string why_not;
+        std::optional<initial_profile> profile = initial_profile::from_text(chosen.profile, why_not);
+        if (!profile) {
+            std::fprintf(stderr, "lab_dump: %s\n", why_not.c_str());
+            return EXIT_FAILURE;
+        }
+        experiment settings{.schemes = {}, .courant_number = chosen.courant_number, .intervals = chosen.intervals,
+                            .profile = std::move(*profile), .boundary = chosen.boundary, .end_time = chosen.end_time};
+        for (std::string_view rest = chosen.schemes; !rest.empty();) {
+            const std::size_t comma = std::min(rest.find(','), rest.size());
+            settings.schemes.push_back(find_scheme(rest.substr(0, comma)));
+            rest.remove_prefix(std::min(rest.size(), comma + 1));
+        }
+        run_control control;
+        const experiment_result result = run_experiment(settings, lay_out_grid(settings), control);
+        std::FILE* out = std::fopen(argv[2], "wb");
+        if (!out || result.end != run_end::finished)
+            return EXIT_FAILURE;
+        for (const scheme_outcome& outcome : result.schemes)
+            write_outcome(out, outcome);
+        const bool written = !std::ferror(out);
+        return std::fclose(out) == 0 && written ? EXIT_SUCCESS : EXIT_FAILURE;
+    }
+    std::fprintf(stderr, "lab_dump: no case %s\n", argv[1]);
+    return EXIT_FAILURE;
+}
