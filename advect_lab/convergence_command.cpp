@@ -70,10 +70,10 @@ std::vector<study_grid> lay_out_study(const experiment& coarsest, int refinement
     for (int k = 0; k < refinements; ++k) {
         experiment settings = coarsest;
         settings.intervals = coarsest.intervals << k;
-        settings.outputs = 1;
-        experiment_grid grid = lay_out_grid(settings);
         // Only the end time is measured: the error there is the study's.
-        grid.measured_levels.clear();
+        settings.outputs = 1;
+        settings.measured_levels = 0;
+        experiment_grid grid = lay_out_grid(settings);
         grids.push_back({std::move(settings), std::move(grid)});
     }
     return grids;
