@@ -7,9 +7,11 @@
 # if nothing was counted: callgrind finds main by its symbol, so in a stripped
 # executable it counts 0 instructions, which is no pass.
 #
-# The budgets are this machine's counts (GCC 12, -O3, glibc 2.36) with room
-# for small changes of compiler or library; the calls to the C and C++
-# libraries that main makes are counted too.
+# The programs and their budgets come from advection_programs.txt, which
+# configuring writes into BUILD_DIR from each program's CMakeLists.txt. The
+# budgets are this machine's counts (GCC 12, -O3, glibc 2.36) with room for
+# small changes of compiler or library; the calls to the C and C++ libraries
+# that main makes are counted too.
 set -u
 
 build_dir=${1:?usage: count_instructions.sh BUILD_DIR}
@@ -17,18 +19,20 @@ build_dir=${1:?usage: count_instructions.sh BUILD_DIR}
 build_dir=$(cd "$build_dir" && pwd) || exit 1
 command -v valgrind >/dev/null || { echo "count_instructions.sh: valgrind is not installed" >&2; exit 1; }
 
-declare -A budget=(
-    [advect_centred]=1540000
-    [advect_midpoint]=1580000
-    [advect_donor]=3360000
-    [advect_rhombus]=920000
-)
+list=$build_dir/advection_programs.txt
+[ -s "$list" ] || { echo "count_instructions.sh: no $list; configure the build first" >&2; exit 1; }
+declare -A budget=()
+programs=()
+while read -r program program_budget; do
+    budget[$program]=$program_budget
+    programs+=("$program")
+done <"$list"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 over=0
-for program in advect_centred advect_midpoint advect_donor advect_rhombus; do
+for program in "${programs[@]}"; do
     executable=$build_dir/$program/$program
     [ -x "$executable" ] || { echo "count_instructions.sh: no $executable; build it first" >&2; exit 1; }
     mkdir "$scratch/$program"

@@ -21,9 +21,8 @@ constexpr std::size_t parallel_storage_budget = 64u << 20;
 std::vector<int> merged_levels(const std::vector<int>& a, const std::vector<int>& b)
 {
     std::vector<int> levels;
-    std::ranges::merge(a, b, std::back_inserter(levels));
-    const auto [first, last] = std::ranges::unique(levels);
-    levels.erase(first, last);
+    std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(levels));
+    levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
     return levels;
 }
 

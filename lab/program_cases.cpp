@@ -50,7 +50,7 @@ std::optional<program_outcome> run_program_case(const program_case& program, run
     const std::vector<int> measured =
         evenly_spaced_levels(frame.last_level, std::min(frame.last_level, measured_level_count));
     std::vector<int> visited;
-    std::ranges::merge(printed, measured, std::back_inserter(visited));
+    std::merge(printed.begin(), printed.end(), measured.begin(), measured.end(), std::back_inserter(visited));
     visited.erase(std::unique(visited.begin(), visited.end()), visited.end());
 
     const double c = program_courant_number(program);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # count_stripped.sh BUILD_DIR COUNT_SCRIPT
 #
-# Runs COUNT_SCRIPT on a copy of BUILD_DIR's four programs in which one has
-# been stripped of its symbols, so that callgrind cannot find its main: the
+# Runs COUNT_SCRIPT on a copy of BUILD_DIR's programs in which one has been
+# stripped of its symbols, so that callgrind cannot find its main: the
 # count of 0 must fail the check, not pass it as within budget.
 set -u
 
@@ -16,7 +16,8 @@ fail() {
     exit 1
 }
 
-for program in advect_centred advect_midpoint advect_donor advect_rhombus; do
+cp "$build_dir/advection_programs.txt" "$scratch/"
+for program in $(cut -d' ' -f1 "$build_dir/advection_programs.txt"); do
     mkdir "$scratch/$program"
     cp "$build_dir/$program/$program" "$scratch/$program/$program"
 done
