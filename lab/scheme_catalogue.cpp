@@ -29,11 +29,6 @@ constexpr std::array catalogue{
                .amplification = three_level_amplification<advect_rhombus::amplification_quadratic>},
 };
 
-// A linear scheme comes with its growth factor, a nonlinear one with none.
-static_assert(std::ranges::all_of(catalogue, [](const lab_scheme& scheme) {
-    return scheme.linear == (scheme.amplification != nullptr);
-}));
-
 } // namespace
 
 std::span<const lab_scheme> lab_schemes()

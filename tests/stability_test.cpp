@@ -124,6 +124,17 @@ INSTANTIATE_TEST_SUITE_P(Schemes, StableRange,
                                          // Unstable at every c > 0: not even the first step is stable.
                                          range_case{"ftcs", 0.0}));
 
+TEST(Catalogue, gives_every_linear_scheme_its_growth_factor_and_no_nonlinear_one_any)
+{
+    for (const lab_scheme& scheme : lab_schemes()) {
+        SCOPED_TRACE(std::string(scheme.name));
+        EXPECT_EQ(scheme.linear, scheme.amplification != nullptr);
+        if (scheme.amplification) {
+            EXPECT_EQ(scheme.amplification(0.5, {1.0, 0.0}).count, scheme.time_levels - 1);
+        }
+    }
+}
+
 TEST(SampleGrids, hold_pi_over_2_pi_and_the_courant_numbers_1_and_2_exactly)
 {
     EXPECT_EQ(sampled_theta(theta_samples / 2), std::numbers::pi / 2.0);
