@@ -239,6 +239,18 @@ memory-refused)
     grep -q '^advect_lab: cannot run: the run needs [0-9]* MB of memory' "$scratch/stderr" || fail "stderr: $(cat "$scratch/stderr")"
     [ ! -e "$results" ] || fail "files were written"
     ;;
+progress)
+    # A long run shows its progress on a terminal, and nothing on a file.
+    command -v script >/dev/null || { echo "script (util-linux) is not installed; skipped"; exit 77; }
+    long=(compare --schemes upwind --points 4000 --until 70 --outputs 1)
+    script -q -e -c "$(printf '%q ' "$lab" "${long[@]}" --results-dir "$results") >/dev/null" "$scratch/terminal" >/dev/null
+    expect_status $? 0
+    grep -q -E 'advect_lab: +[0-9]+% done, .* point updates/s, .* left' "$scratch/terminal" ||
+        fail "no progress line on the terminal: $(tr '\r' '\n' <"$scratch/terminal" | head -3)"
+    PATH=/nonexistent run_lab "${long[@]}" --results-dir "$results"
+    expect_status $? 0
+    [ ! -s "$scratch/stderr" ] || fail "progress on a file: $(head -c 300 "$scratch/stderr")"
+    ;;
 large-grid)
     # A figure's data keeps about 4,000 points per curve for any J, with the
     # extremes of each bucket.
