@@ -85,9 +85,9 @@ std::string format_stability_csv(const std::vector<scheme_stability>& analyses, 
 std::string format_stability_table(const std::vector<scheme_stability>& analyses)
 {
     std::vector<std::vector<std::string>> rows{
-        {"scheme", "largest |G|", "at theta/pi", "stable for c up to", "verdict"}};
+        {"scheme", "verdict", "largest |G|", "at theta/pi", "stable for c up to"}};
     for (const scheme_stability& analysis : analyses) {
-        std::vector<std::string> row{std::string(analysis.scheme->title)};
+        std::vector<std::string> row{std::string(analysis.scheme->title), std::string(verdict_of(analysis))};
         if (analysis.scheme->linear) {
             row.push_back(console_number(analysis.growth.amplification));
             row.push_back(console_number(analysis.growth.at_theta / std::numbers::pi));
@@ -95,11 +95,9 @@ std::string format_stability_table(const std::vector<scheme_stability>& analyses
             row.insert(row.end(), {"", ""});
         }
         row.push_back(console_number(analysis.courant_max));
-        row.emplace_back(verdict_of(analysis));
         rows.push_back(std::move(row));
     }
-    // The verdict is text but the last column, so left alone it reads as such.
-    return aligned_table(rows, 1, 0);
+    return aligned_table(rows, 2, 0);
 }
 
 std::vector<const scheme_stability*> linear_ones(const std::vector<scheme_stability>& analyses)

@@ -81,7 +81,7 @@ stability-defaults)
         expect_complete_png "$results/figures/$figure.png"
     done
     grep -q -x -F "wrote $results/stability.csv" "$scratch/stdout" || fail "stdout does not say where the table went"
-    grep -q -E '^FTCS +1\.28062 +0\.5 +0 +unstable$' "$scratch/stdout" || fail "the console's FTCS line: $(grep FTCS "$scratch/stdout")"
+    grep -q -E '^FTCS +unstable +1\.28062 +0\.5 +0$' "$scratch/stdout" || fail "the console's FTCS line: $(grep FTCS "$scratch/stdout")"
     [ ! -s "$scratch/stderr" ] || fail "stderr: $(cat "$scratch/stderr")"
     ;;
 stability-above-one)
