@@ -3,8 +3,8 @@
 #include "common/advection_frame.h"
 #include "lab/march.h"
 
+#include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,29 +14,12 @@ namespace lab {
 
 namespace {
 
-// Above this the march's levels no longer fit a core's share of the caches
-// and memory bandwidth; more schemes at once would only compete for it.
-constexpr std::size_t parallel_storage_budget = 64u << 20;
-
 std::vector<int> merged_levels(const std::vector<int>& a, const std::vector<int>& b)
 {
     std::vector<int> levels;
     std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(levels));
     levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
     return levels;
-}
-
-// The exact solution at the domain's points at level n. The shift is one
-// rounded product, a t, with t = n dt one rounded product too.
-void sample_exact(const experiment& settings, const experiment_grid& grid, int n, std::vector<double>& exact)
-{
-    const double time = static_cast<double>(n) * grid.time_step;
-    const double shift = settings.speed * time;
-    const double tolerance = jump_tolerance * grid.grid_spacing;
-    exact.resize(static_cast<std::size_t>(grid.domain_points));
-    for (int j = 0; j < grid.domain_points; ++j)
-        exact[static_cast<std::size_t>(j)] = exact_solution(settings.profile, settings.boundary,
-                                                            grid_position(j, grid.grid_spacing), shift, tolerance);
 }
 
 sampled_curve sample_curve(int n, double time, std::span<const double> u, std::span<const double> exact,
@@ -52,46 +35,40 @@ sampled_curve sample_curve(int n, double time, std::span<const double> u, std::s
     return curve;
 }
 
-// The exact solution at every visited level, shared by the schemes where it
-// fits in memory: every scheme visits the same levels, and a correctly
-// rounded transcendental costs far more than a point update.
-constexpr std::size_t exact_cache_budget = 64u << 20;
+// The schemes of a run march side by side in batches, each batch in step from
+// one visited level to the next, so that the exact solution at a level is
+// computed once for all the schemes of a batch: a correctly rounded exp costs
+// hundreds of point updates. A batch holds as many schemes as fit this much
+// storage, since more at once would only compete for memory bandwidth.
+constexpr std::size_t batch_storage_budget = 80u << 20;
 
-struct exact_levels {
-    std::vector<int> levels;
-    std::vector<std::vector<double>> values; // empty where not cached
+// Points per task when the exact solution of one level is computed in
+// parallel; every point's value is its own, so the bits do not depend on it.
+constexpr std::size_t exact_points_per_task = 4096;
 
-    const std::vector<double>* find(int n) const
-    {
-        if (values.empty())
-            return nullptr;
-        const auto at = std::ranges::lower_bound(levels, n);
-        return at != levels.end() && *at == n ? &values[static_cast<std::size_t>(at - levels.begin())] : nullptr;
-    }
-};
-
-exact_levels cache_exact_levels(const experiment& settings, const experiment_grid& grid, const std::vector<int>& visited)
+// The exact solution at the domain's points at level n. The shift is one
+// rounded product, a t, with t = n dt one rounded product too.
+void sample_exact_in_parallel(const experiment& settings, const experiment_grid& grid, int n,
+                              std::vector<double>& exact)
 {
-    exact_levels cache{.levels = visited, .values = {}};
-    const std::size_t bytes = visited.size() * static_cast<std::size_t>(grid.domain_points) * sizeof(double);
-    if (settings.schemes.size() < 2 || bytes > exact_cache_budget)
-        return cache;
-    cache.values.resize(visited.size());
-    tbb::parallel_for(std::size_t{0}, visited.size(),
-                      [&](std::size_t i) { sample_exact(settings, grid, visited[i], cache.values[i]); });
-    return cache;
+    const double time = static_cast<double>(n) * grid.time_step;
+    const double shift = settings.speed * time;
+    const double tolerance = jump_tolerance * grid.grid_spacing;
+    exact.resize(static_cast<std::size_t>(grid.domain_points));
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, exact.size(), exact_points_per_task),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                          for (std::size_t j = range.begin(); j != range.end(); ++j)
+                              exact[j] = exact_solution(settings.profile, settings.boundary,
+                                                        grid_position(static_cast<int>(j), grid.grid_spacing), shift,
+                                                        tolerance);
+                      });
 }
 
-scheme_outcome march_one_scheme(const experiment& settings, const experiment_grid& grid, const lab_scheme& scheme,
-                                const std::vector<int>& visited, const exact_levels& cache, run_control& control,
-                                run_end& end)
+march_plan plan_for(const experiment& settings, const experiment_grid& grid, const lab_scheme& scheme)
 {
-    scheme_outcome outcome{.name = std::string(scheme.name), .title = std::string(scheme.title),
-                           .courant_number = settings.courant_number, .outputs = {}, .measured = {}, .curves = {},
-                           .frames = {}, .diverged_at = std::nullopt};
     const bool periodic = settings.boundary == boundary_kind::periodic;
     const int points = grid.domain_points;
-    const march_plan plan{
+    return march_plan{
         .sweep = scheme.sweep,
         .time_levels = scheme.time_levels,
         .c = settings.courant_number,
@@ -103,72 +80,61 @@ scheme_outcome march_one_scheme(const experiment& settings, const experiment_gri
         .right_copy = right_copy_form::new_level,
         .first_level = scheme.time_levels - 2,
         .last_level = grid.steps,
-        .visited_levels = visited,
+        .visited_levels = {},
     };
+}
 
-    std::vector<double> own_exact;
-    const auto exact_at = [&](int n) -> const std::vector<double>& {
-        if (const std::vector<double>* cached = cache.find(n))
-            return *cached;
-        sample_exact(settings, grid, n, own_exact);
-        return own_exact;
-    };
-    double starting_mass = 0.0;
-    std::size_t next_output = 0;
-    std::size_t next_measured = 0;
-    std::size_t next_frame = 0;
-    march_hooks hooks;
-    // A three-level scheme starts from the exact solution at t = 0 and t = dt.
-    hooks.fill_start = [&](int n, std::span<double> u) {
-        sample_exact(settings, grid, n, own_exact);
-        std::ranges::copy(own_exact, u.begin());
-    };
-    hooks.visit = [&](int n, std::span<const double> u) {
-        const std::vector<double>& exact = exact_at(n);
-        level_figures figures = measure_level(u, exact, grid.grid_spacing, periodic);
-        figures.level = n;
-        figures.time = static_cast<double>(n) * grid.time_step;
-        if (n == 0)
-            starting_mass = figures.mass;
-        figures.mass_change = figures.mass - starting_mass;
-        figures.exact_integral = exact_integral(settings.profile, settings.boundary, settings.speed * figures.time);
-        if (next_measured < grid.measured_levels.size() && grid.measured_levels[next_measured] == n) {
-            ++next_measured;
-            if (figures.finite)
-                outcome.measured.push_back(figures);
-        }
-        if (next_output < grid.output_levels.size() && grid.output_levels[next_output] == n) {
-            ++next_output;
-            outcome.outputs.push_back(figures);
-            if (figures.finite)
-                outcome.curves.push_back(sample_curve(n, figures.time, u, exact, grid.grid_spacing));
-        }
-        if (next_frame < grid.frame_levels.size() && grid.frame_levels[next_frame] == n) {
-            ++next_frame;
-            if (figures.finite)
-                outcome.frames.push_back(sample_curve(n, figures.time, u, exact, grid.grid_spacing));
-        }
-        if (!figures.finite)
-            outcome.diverged_at = figures.time;
-        return figures.finite;
-    };
-    hooks.keep_going = [&](int) {
-        control.updates.fetch_add(plan.last_swept - plan.first_swept + 1, std::memory_order_relaxed);
-        return !(control.stop_requested && control.stop_requested());
-    };
-
-    switch (run_lab_march(plan, hooks)) {
-    case march_end::finished:
-    case march_end::stopped_by_visitor:
-        break;
-    case march_end::interrupted:
-        end = run_end::interrupted;
-        break;
-    case march_end::no_memory:
-        end = run_end::no_memory;
-        break;
+struct marching_scheme {
+    marching_scheme(const experiment& settings, const experiment_grid& grid, const lab_scheme& scheme)
+        : plan(plan_for(settings, grid, scheme)), march(plan),
+          outcome{.name = std::string(scheme.name), .title = std::string(scheme.title),
+                  .courant_number = settings.courant_number, .outputs = {}, .measured = {}, .curves = {},
+                  .frames = {}, .diverged_at = std::nullopt}
+    {
     }
-    // The levels a diverged run never reached are reported as diverged.
+
+    march_plan plan;
+    lab_march march;
+    scheme_outcome outcome;
+    double starting_mass = 0.0;
+    bool diverged = false;
+};
+
+bool is_one_of(const std::vector<int>& levels, int n)
+{
+    return std::ranges::binary_search(levels, n);
+}
+
+void record_level(const experiment& settings, const experiment_grid& grid, marching_scheme& scheme, int n,
+                  const std::vector<double>& exact)
+{
+    const std::span<const double> u = scheme.march.current();
+    scheme_outcome& outcome = scheme.outcome;
+    level_figures figures = measure_level(u, exact, grid.grid_spacing, settings.boundary == boundary_kind::periodic);
+    figures.level = n;
+    figures.time = static_cast<double>(n) * grid.time_step;
+    if (n == 0)
+        scheme.starting_mass = figures.mass;
+    figures.mass_change = figures.mass - scheme.starting_mass;
+    figures.exact_integral = exact_integral(settings.profile, settings.boundary, settings.speed * figures.time);
+    if (!figures.finite) {
+        scheme.diverged = true;
+        outcome.diverged_at = figures.time;
+    }
+    if (is_one_of(grid.measured_levels, n) && figures.finite)
+        outcome.measured.push_back(figures);
+    if (is_one_of(grid.output_levels, n)) {
+        outcome.outputs.push_back(figures);
+        if (figures.finite)
+            outcome.curves.push_back(sample_curve(n, figures.time, u, exact, grid.grid_spacing));
+    }
+    if (is_one_of(grid.frame_levels, n) && figures.finite)
+        outcome.frames.push_back(sample_curve(n, figures.time, u, exact, grid.grid_spacing));
+}
+
+// The output levels a diverged run never reached are reported as diverged.
+void close_outcome(const experiment_grid& grid, scheme_outcome& outcome)
+{
     while (outcome.outputs.size() < grid.output_levels.size()) {
         const int n = grid.output_levels[outcome.outputs.size()];
         level_figures figures{};
@@ -177,7 +143,81 @@ scheme_outcome march_one_scheme(const experiment& settings, const experiment_gri
         figures.finite = false;
         outcome.outputs.push_back(figures);
     }
-    return outcome;
+}
+
+std::size_t scheme_storage_bytes(const lab_scheme& scheme, const experiment_grid& grid)
+{
+    return march_storage_bytes(scheme.time_levels, grid.domain_points);
+}
+
+// Consecutive schemes, as many to a batch as the storage budget allows and at
+// least one.
+std::vector<std::vector<std::size_t>> batches_of(const experiment& settings, const experiment_grid& grid)
+{
+    std::vector<std::vector<std::size_t>> batches;
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < settings.schemes.size(); ++i) {
+        const std::size_t needed = scheme_storage_bytes(*settings.schemes[i], grid);
+        if (batches.empty() || bytes + needed > batch_storage_budget) {
+            batches.emplace_back();
+            bytes = 0;
+        }
+        batches.back().push_back(i);
+        bytes += needed;
+    }
+    return batches;
+}
+
+run_end march_batch(const experiment& settings, const experiment_grid& grid, const std::vector<int>& visited,
+                    std::vector<std::unique_ptr<marching_scheme>>& batch, run_control& control)
+{
+    for (const std::unique_ptr<marching_scheme>& scheme : batch)
+        if (!scheme->march.has_storage())
+            return run_end::no_memory;
+
+    // Every scheme starts from the exact solution at t = 0, and a three-level
+    // one also at t = dt; level 0 is measured before level 1 takes its place.
+    std::vector<double> exact;
+    sample_exact_in_parallel(settings, grid, 0, exact);
+    const auto copy_exact = [&exact](int, std::span<double> u) { std::ranges::copy(exact, u.begin()); };
+    for (const std::unique_ptr<marching_scheme>& scheme : batch) {
+        scheme->march.start_level(copy_exact);
+        record_level(settings, grid, *scheme, 0, exact);
+    }
+    if (std::ranges::any_of(batch, [](const auto& scheme) { return scheme->plan.first_level == 1; })) {
+        sample_exact_in_parallel(settings, grid, 1, exact);
+        for (const std::unique_ptr<marching_scheme>& scheme : batch)
+            if (scheme->plan.first_level == 1)
+                scheme->march.start_level(copy_exact);
+    }
+
+    std::atomic<bool> interrupted{false};
+    for (const int n : visited) {
+        if (n == 0)
+            continue;
+        tbb::parallel_for(std::size_t{0}, batch.size(), [&](std::size_t i) {
+            marching_scheme& scheme = *batch[i];
+            if (scheme.diverged)
+                return;
+            const long long swept = scheme.plan.last_swept - scheme.plan.first_swept + 1;
+            const bool kept_on = scheme.march.advance_to(n, [&](int) {
+                control.updates.fetch_add(swept, std::memory_order_relaxed);
+                return !(control.stop_requested && control.stop_requested());
+            });
+            if (!kept_on)
+                interrupted = true;
+        });
+        if (interrupted)
+            return run_end::interrupted;
+        if (std::ranges::all_of(batch, [](const auto& scheme) { return scheme->diverged; }))
+            break;
+        sample_exact_in_parallel(settings, grid, n, exact);
+        tbb::parallel_for(std::size_t{0}, batch.size(), [&](std::size_t i) {
+            if (!batch[i]->diverged)
+                record_level(settings, grid, *batch[i], n, exact);
+        });
+    }
+    return run_end::finished;
 }
 
 } // namespace
@@ -217,19 +257,19 @@ experiment_grid lay_out_grid(const experiment& settings)
 
 std::size_t experiment_storage_bytes(const experiment& settings, const experiment_grid& grid)
 {
-    std::size_t bytes = 0;
-    for (const lab_scheme* scheme : settings.schemes) {
-        // The levels, the exact solution beside them, and the kept curves.
-        bytes += march_storage_bytes(scheme->time_levels, grid.domain_points);
-        bytes += static_cast<std::size_t>(grid.domain_points) * sizeof(double);
-        const std::size_t curves = grid.output_levels.size() + grid.frame_levels.size();
-        bytes += curves * 3 * static_cast<std::size_t>(std::min(grid.domain_points, 2 * figure_points)) * sizeof(double);
+    // The largest batch's levels, one level's exact solution, and the kept
+    // curves of every scheme.
+    std::size_t largest_batch = 0;
+    for (const std::vector<std::size_t>& batch : batches_of(settings, grid)) {
+        std::size_t bytes = 0;
+        for (const std::size_t i : batch)
+            bytes += scheme_storage_bytes(*settings.schemes[i], grid);
+        largest_batch = std::max(largest_batch, bytes);
     }
-    const std::size_t visited = grid.output_levels.size() + grid.measured_levels.size() + grid.frame_levels.size();
-    const std::size_t cache = visited * static_cast<std::size_t>(grid.domain_points) * sizeof(double);
-    if (settings.schemes.size() > 1 && cache <= exact_cache_budget)
-        bytes += cache;
-    return bytes;
+    const std::size_t curves = (grid.output_levels.size() + grid.frame_levels.size()) * settings.schemes.size();
+    const std::size_t curve_points = static_cast<std::size_t>(std::min(grid.domain_points, 2 * figure_points));
+    return largest_batch + static_cast<std::size_t>(grid.domain_points) * sizeof(double)
+           + curves * 3 * curve_points * sizeof(double);
 }
 
 long long experiment_updates(const experiment& settings, const experiment_grid& grid)
@@ -245,22 +285,19 @@ experiment_result run_experiment(const experiment& settings, const experiment_gr
 {
     const std::vector<int> visited =
         merged_levels(merged_levels(grid.output_levels, grid.measured_levels), grid.frame_levels);
-    const std::size_t count = settings.schemes.size();
-    experiment_result result{.end = run_end::finished, .schemes = std::vector<scheme_outcome>(count)};
-    std::vector<run_end> ends(count, run_end::finished);
-
-    const std::size_t per_scheme = std::max<std::size_t>(1, experiment_storage_bytes(settings, grid) / std::max<std::size_t>(1, count));
-    const int by_memory = static_cast<int>(std::clamp<std::size_t>(parallel_storage_budget / per_scheme, 1, 1024));
-    const exact_levels cache = cache_exact_levels(settings, grid, visited);
-    tbb::task_arena arena(std::min(by_memory, tbb::this_task_arena::max_concurrency()));
-    arena.execute([&] {
-        tbb::parallel_for(std::size_t{0}, count, [&](std::size_t i) {
-            result.schemes[i] = march_one_scheme(settings, grid, *settings.schemes[i], visited, cache, control, ends[i]);
-        });
-    });
-    for (const run_end end : ends)
-        if (end != run_end::finished)
-            result.end = end;
+    experiment_result result{.end = run_end::finished, .schemes = {}};
+    for (const std::vector<std::size_t>& indices : batches_of(settings, grid)) {
+        std::vector<std::unique_ptr<marching_scheme>> batch;
+        for (const std::size_t i : indices)
+            batch.push_back(std::make_unique<marching_scheme>(settings, grid, *settings.schemes[i]));
+        result.end = march_batch(settings, grid, visited, batch, control);
+        if (result.end != run_end::finished)
+            return result;
+        for (const std::unique_ptr<marching_scheme>& scheme : batch) {
+            close_outcome(grid, scheme->outcome);
+            result.schemes.push_back(std::move(scheme->outcome));
+        }
+    }
     return result;
 }
 

@@ -9,10 +9,6 @@ namespace lab {
 
 namespace {
 
-struct free_block {
-    void operator()(double* block) const { std::free(block); }
-};
-
 // The ghosts of the periodic domain repeat the points at the other end, so
 // that every point, the first and last included, is swept with one update.
 void wrap_ghosts(double* level, int points)
@@ -63,52 +59,72 @@ std::size_t march_storage_bytes(int time_levels, int domain_points)
            * sizeof(double);
 }
 
-march_end run_lab_march(const march_plan& plan, const march_hooks& hooks)
+lab_march::lab_march(const march_plan& plan) : plan_(plan)
 {
     const std::size_t stride = static_cast<std::size_t>(plan.domain_points) + 2 * ghost_points;
-    const std::unique_ptr<double[], free_block> block{
-        static_cast<double*>(std::calloc(stride * static_cast<std::size_t>(plan.time_levels), sizeof(double)))};
-    if (!block)
-        return march_end::no_memory;
-    // levels[0] is the one being written, levels[1] level n, levels[2] level n - 1.
-    std::array<double*, 3> levels{};
+    storage_.reset(static_cast<double*>(std::calloc(stride * static_cast<std::size_t>(plan.time_levels), sizeof(double))));
+    if (!storage_)
+        return;
     for (int i = 0; i < plan.time_levels; ++i)
-        levels[static_cast<std::size_t>(i)] = block.get() + static_cast<std::size_t>(i) * stride + ghost_points;
+        levels_[static_cast<std::size_t>(i)] = storage_.get() + static_cast<std::size_t>(i) * stride + ghost_points;
     if (plan.time_levels == 2)
-        levels[2] = levels[1];
+        levels_[2] = levels_[1];
+}
 
+void lab_march::rotate()
+{
+    if (plan_.time_levels == 3)
+        std::swap(levels_[2], levels_[1]);
+    std::swap(levels_[1], levels_[0]);
+}
+
+void lab_march::start_level(const std::function<void(int n, std::span<double> u)>& fill)
+{
+    rotate();
+    ++level_;
+    fill(level_, {levels_[1], static_cast<std::size_t>(plan_.domain_points)});
+    if (plan_.edges == edge_form::periodic)
+        wrap_ghosts(levels_[1], plan_.domain_points);
+}
+
+bool lab_march::advance_to(int last, const std::function<bool(int steps)>& keep_going)
+{
+    for (int n = level_; n < last; ++n) {
+        prepare_current_level(plan_, levels_[1]);
+        const level_window window{.current = levels_[1], .previous = levels_[2], .n = n};
+        plan_.sweep(window, levels_[0], plan_.first_swept, plan_.last_swept, plan_.c);
+        give_edges(plan_, levels_[1], levels_[0]);
+        rotate();
+        level_ = n + 1;
+        if (keep_going && !keep_going(level_ - plan_.first_level))
+            return false;
+    }
+    return true;
+}
+
+march_end run_lab_march(const march_plan& plan, const march_hooks& hooks)
+{
+    lab_march march(plan);
+    if (!march.has_storage())
+        return march_end::no_memory;
     std::size_t next_visit = 0;
-    const auto visit = [&](int n, const double* level) {
-        if (next_visit < plan.visited_levels.size() && plan.visited_levels[next_visit] == n) {
+    const auto visit = [&] {
+        if (next_visit < plan.visited_levels.size() && plan.visited_levels[next_visit] == march.level()) {
             ++next_visit;
-            return hooks.visit(n, {level, static_cast<std::size_t>(plan.domain_points)});
+            return hooks.visit(march.level(), march.current());
         }
         return true;
     };
-
     for (int n = 0; n <= plan.first_level; ++n) {
-        if (plan.time_levels == 3)
-            std::swap(levels[2], levels[1]);
-        std::swap(levels[1], levels[0]);
-        hooks.fill_start(n, {levels[1], static_cast<std::size_t>(plan.domain_points)});
-        if (plan.edges == edge_form::periodic)
-            wrap_ghosts(levels[1], plan.domain_points);
-        if (!visit(n, levels[1]))
+        march.start_level(hooks.fill_start);
+        if (!visit())
             return march_end::stopped_by_visitor;
     }
-
     for (int n = plan.first_level; n < plan.last_level; ++n) {
-        prepare_current_level(plan, levels[1]);
-        const level_window window{.current = levels[1], .previous = levels[2], .n = n};
-        plan.sweep(window, levels[0], plan.first_swept, plan.last_swept, plan.c);
-        give_edges(plan, levels[1], levels[0]);
-        if (plan.time_levels == 3)
-            std::swap(levels[2], levels[1]);
-        std::swap(levels[1], levels[0]);
-        if (!visit(n + 1, levels[1]))
-            return march_end::stopped_by_visitor;
-        if (hooks.keep_going && !hooks.keep_going(n + 1 - plan.first_level))
+        if (!march.advance_to(n + 1, hooks.keep_going))
             return march_end::interrupted;
+        if (!visit())
+            return march_end::stopped_by_visitor;
     }
     return march_end::finished;
 }

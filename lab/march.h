@@ -8,7 +8,10 @@
 #include "common/advection_frame.h"
 #include "lab/level_window.h"
 
+#include <array>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <span>
 
 namespace lab {
@@ -47,6 +50,40 @@ struct march_hooks {
 enum class march_end { finished, stopped_by_visitor, interrupted, no_memory };
 
 march_end run_lab_march(const march_plan& plan, const march_hooks& hooks);
+
+// The same march, a piece at a time, for a caller that marches several
+// schemes side by side and measures them together at each visited level.
+class lab_march {
+public:
+    explicit lab_march(const march_plan& plan);
+
+    // False where the levels could not be obtained; nothing else works then.
+    bool has_storage() const { return storage_ != nullptr; }
+
+    // Writes the next starting level (0, then 1 for a three-level scheme)
+    // and makes it the current one.
+    void start_level(const std::function<void(int n, std::span<double> u)>& fill);
+
+    // Steps until the current level is `last`, asking keep_going after each
+    // step; false once it said stop.
+    bool advance_to(int last, const std::function<bool(int steps)>& keep_going);
+
+    int level() const { return level_; }
+    std::span<const double> current() const { return {levels_[1], static_cast<std::size_t>(plan_.domain_points)}; }
+
+private:
+    struct free_block {
+        void operator()(double* block) const { std::free(block); }
+    };
+
+    void rotate();
+
+    march_plan plan_;
+    std::unique_ptr<double[], free_block> storage_;
+    // levels_[0] is the one being written, levels_[1] level n, levels_[2] level n - 1.
+    std::array<double*, 3> levels_{};
+    int level_ = -1;
+};
 
 // The bytes the march's levels take for P points.
 std::size_t march_storage_bytes(int time_levels, int domain_points);
