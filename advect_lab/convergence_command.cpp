@@ -32,6 +32,12 @@ constexpr const char* convergence_description =
     "The figure needs gnuplot with its pngcairo terminal (Debian: gnuplot-nox).";
 
 constexpr int most_refinements = 12;
+
+// gnuplot's own eight colours repeat after the eighth curve; these do not
+// for every scheme the lab has.
+constexpr std::array<std::string_view, 12> curve_colours{
+    "#9400d3", "#009e73", "#56b4e9", "#e69f00", "#c8b400", "#0072b2",
+    "#e51e10", "#000000", "#a0522d", "#ff69b4", "#808080", "#2e8b57"};
 constexpr std::string_view l2_data = "data/convergence_l2.csv";
 constexpr std::string_view convergence_figure = "figures/convergence.png";
 
@@ -190,7 +196,7 @@ std::string format_convergence_script(const std::vector<study_grid>& grids, cons
         "set grid\n"
         "set terminal pngcairo noenhanced size 960,600 font ',11'\n"
         "set output " + gnuplot_string(convergence_figure) + "\n"
-        "set title 'L2 error at T against dx\\n" + gnuplot_text(caption) + "'\n"
+        "set title " + gnuplot_string("L2 error at T against dx: " + caption) + "\n"
         "set xlabel 'dx'\nset ylabel 'L2 error'\n"
         "set logscale xy\nset format y '%.0e'\nset key outside right top\n"
         "set yrange [*:" + exact_text(ceiling) + "]\n"
@@ -204,11 +210,12 @@ std::string format_convergence_script(const std::vector<study_grid>& grids, cons
         if (!diverged.empty())
             title += ", diverged on J = " + diverged;
         script += gnuplot_string(l2_data) + " index " + std::to_string(s)
-                  + " using 1:2 with linespoints linewidth 2 pointtype 7 linecolor " + std::to_string(s + 1) + " title "
-                  + gnuplot_string(title) + ", \\\n     ";
+                  + " using 1:2 with linespoints linewidth 2 pointtype " + std::to_string(s % 13 + 1) + " linecolor rgb '"
+                  + std::string(curve_colours[s % curve_colours.size()]) + "' title " + gnuplot_string(title)
+                  + ", \\\n     ";
     }
-    script += "first_order(x) with lines dashtype 2 linecolor 'black' title 'slope 1', \\\n"
-              "     second_order(x) with lines dashtype 3 linecolor 'black' title 'slope 2'\n";
+    script += "first_order(x) with lines dashtype 2 linewidth 2 linecolor 'black' title 'slope 1', \\\n"
+              "     second_order(x) with lines dashtype 3 linewidth 2 linecolor 'black' title 'slope 2'\n";
     return script;
 }
 
