@@ -4,6 +4,10 @@
 #include "advect_donor/advect_donor.h"
 #include "advect_midpoint/advect_midpoint.h"
 #include "advect_rhombus/advect_rhombus.h"
+#include "lab/schemes/beam_warming.h"
+#include "lab/schemes/flux_limited.h"
+#include "lab/schemes/lax_friedrichs.h"
+#include "lab/schemes/lax_wendroff.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +17,8 @@ namespace lab {
 namespace {
 
 // The four programs' schemes are their own point updates, run on the lab's
-// grid with the user's c.
+// grid with the user's c; then the textbook schemes, first the linear ones,
+// then the limited ones, which differ only in their limiter.
 constexpr std::array catalogue{
     lab_scheme{.name = "ftcs", .title = "FTCS", .time_levels = 2, .reach_left = 1, .reach_right = 1,
                .linear = true, .sweep = sweep<advect_centred::point_update<level_window>>,
@@ -27,6 +32,27 @@ constexpr std::array catalogue{
     lab_scheme{.name = "rhombus", .title = "rhombus", .time_levels = 3, .reach_left = 1, .reach_right = 0,
                .linear = true, .sweep = sweep<advect_rhombus::point_update<level_window>>,
                .amplification = three_level_amplification<advect_rhombus::amplification_quadratic>},
+    lab_scheme{.name = "lax-friedrichs", .title = "Lax-Friedrichs", .time_levels = 2, .reach_left = 1, .reach_right = 1,
+               .linear = true, .sweep = sweep<lax_friedrichs::point_update<level_window>>,
+               .amplification = two_level_amplification<lax_friedrichs::amplification>},
+    lab_scheme{.name = "lax-wendroff", .title = "Lax-Wendroff", .time_levels = 2, .reach_left = 1, .reach_right = 1,
+               .linear = true, .sweep = sweep<lax_wendroff::point_update<level_window>>,
+               .amplification = two_level_amplification<lax_wendroff::amplification>},
+    lab_scheme{.name = "beam-warming", .title = "Beam-Warming", .time_levels = 2, .reach_left = 2, .reach_right = 0,
+               .linear = true, .sweep = sweep<beam_warming::point_update<level_window>>,
+               .amplification = two_level_amplification<beam_warming::amplification>},
+    lab_scheme{.name = "minmod", .title = "minmod", .time_levels = 2, .reach_left = 2, .reach_right = 1,
+               .linear = false, .sweep = sweep<flux_limited::point_update<limiters::minmod, level_window>>,
+               .amplification = nullptr},
+    lab_scheme{.name = "superbee", .title = "superbee", .time_levels = 2, .reach_left = 2, .reach_right = 1,
+               .linear = false, .sweep = sweep<flux_limited::point_update<limiters::superbee, level_window>>,
+               .amplification = nullptr},
+    lab_scheme{.name = "mc", .title = "MC", .time_levels = 2, .reach_left = 2, .reach_right = 1,
+               .linear = false, .sweep = sweep<flux_limited::point_update<limiters::mc, level_window>>,
+               .amplification = nullptr},
+    lab_scheme{.name = "van-leer", .title = "van Leer", .time_levels = 2, .reach_left = 2, .reach_right = 1,
+               .linear = false, .sweep = sweep<flux_limited::point_update<limiters::van_leer, level_window>>,
+               .amplification = nullptr},
 };
 
 } // namespace

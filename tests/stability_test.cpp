@@ -65,6 +65,14 @@ INSTANTIATE_TEST_SUITE_P(
         // c + sqrt(c^2 - 1) at theta = pi/2 once c > 1.
         growth_case{"leapfrog", 1.25, leapfrog_growth(1.25)}, growth_case{"leapfrog", 2.0, leapfrog_growth(2.0)},
         growth_case{"leapfrog", 3.0, leapfrog_growth(3.0)},
+        // max(1, c): 1 at theta = pi, c at theta = pi/2.
+        growth_case{"lax-friedrichs", 0.5, 1.0}, growth_case{"lax-friedrichs", 0.8, 1.0},
+        growth_case{"lax-friedrichs", 1.5, 1.5}, growth_case{"lax-friedrichs", 2.5, 2.5},
+        // |1 - 2c^2| at theta = pi once c > 1.
+        growth_case{"lax-wendroff", 1.25, 2.125}, growth_case{"lax-wendroff", 1.5, 3.5},
+        growth_case{"lax-wendroff", 3.0, 17.0},
+        // At c = 2 it shifts by two points: G = e^{-2i theta}.
+        growth_case{"beam-warming", 2.0, 1.0},
         // Both roots of modulus 1 below 1.
         growth_case{"leapfrog", 0.5, 1.0}, growth_case{"leapfrog", 0.8, 1.0}, growth_case{"rhombus", 0.6, 1.0},
         // beta = 1 - 2c: at theta = pi the roots are beta +- sqrt(beta^2 - 1); -2 - sqrt(3) at c = 1.5.
@@ -99,6 +107,11 @@ INSTANTIATE_TEST_SUITE_P(
                     verdict_case{"upwind", 0.5, stability_verdict::stable},
                     // At c = 1 every mode moves one point per step unchanged.
                     verdict_case{"upwind", 1.0, stability_verdict::neutral},
+                    verdict_case{"lax-wendroff", 0.8, stability_verdict::stable},
+                    verdict_case{"lax-wendroff", 1.0, stability_verdict::neutral},
+                    verdict_case{"lax-friedrichs", 0.8, stability_verdict::stable},
+                    verdict_case{"beam-warming", 1.5, stability_verdict::stable},
+                    verdict_case{"beam-warming", 2.0, stability_verdict::neutral},
                     verdict_case{"ftcs", 0.001, stability_verdict::unstable},
                     verdict_case{"ftcs", 0.8, stability_verdict::unstable}));
 
@@ -120,7 +133,8 @@ TEST_P(StableRange, ends_where_the_first_mode_starts_to_grow)
 
 INSTANTIATE_TEST_SUITE_P(Schemes, StableRange,
                          testing::Values(range_case{"upwind", 1.0}, range_case{"leapfrog", 1.0},
-                                         range_case{"rhombus", 1.0},
+                                         range_case{"rhombus", 1.0}, range_case{"lax-friedrichs", 1.0},
+                                         range_case{"lax-wendroff", 1.0}, range_case{"beam-warming", 2.0},
                                          // Unstable at every c > 0: not even the first step is stable.
                                          range_case{"ftcs", 0.0}));
 
@@ -170,6 +184,15 @@ TEST(PhaseSpeed, of_every_linear_scheme_tends_to_1_as_theta_tends_to_0)
         const mode_curves curves = trace_modes(scheme.amplification, 0.8);
         EXPECT_NEAR(curves.phase_speed.front(), 1.0, 1e-5);
         EXPECT_NEAR(curves.amplification.front(), 1.0, 1e-5);
+    }
+}
+
+TEST(Catalogue, reports_the_limited_schemes_as_nonlinear_with_no_growth_factor)
+{
+    for (const std::string_view name : {"minmod", "superbee", "mc", "van-leer"}) {
+        SCOPED_TRACE(std::string(name));
+        EXPECT_FALSE(scheme_named(name).linear);
+        EXPECT_FALSE(unstable_growth(scheme_named(name), 5.0));
     }
 }
 

@@ -1,0 +1,413 @@
+// The lab's schemes against what the mathematics says of them, one row per
+// scheme and property, each through the scheme's catalogue record:
+// - consistency: u = alpha + beta (x - a t) solves the equation, and every
+//   scheme here is exact on linear data in exact arithmetic (the limited ones
+//   see theta = 1 there, phi(1) = 1, and are Lax-Wendroff);
+// - the exact shift at c = 1, where upwind, Lax-Wendroff, Beam-Warming and
+//   the limited schemes hand u_{j-1} on, exactly on 0s and 1s;
+// - total variation on the periodic domain: never growing for the TVD
+//   schemes, growing for Lax-Wendroff at a jump;
+// - second order on a smooth wave: linear data cannot see the limited
+//   schemes' correction, which vanishes with the second difference, so the
+//   L1 error after one period must fall fourfold as dx halves;
+// - mass on the periodic domain: the differences telescope, so the sum is
+//   kept from each level to the next one the scheme steps to.
+// And each limiter against closed values of phi.
+
+#include "lab/march.h"
+#include "lab/scheme_catalogue.h"
+#include "lab/schemes/flux_limited.h"
+#include "tests/table_rows.h"
+
+#include <array>
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <numbers>
+#include <numeric>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using lab::lab_scheme;
+
+const lab_scheme& scheme_named(std::string_view name)
+{
+    const lab_scheme* scheme = lab::find_scheme(name);
+    if (scheme == nullptr)
+        throw std::invalid_argument("no scheme " + std::string(name));
+    return *scheme;
+}
+
+// Values u(j, n) of a grid function at points j and levels n.
+using grid_function = std::function<double(int j, int n)>;
+
+// A few levels as the march keeps them: points 0..P-1 with ghost points on
+// either side, all filled from the grid function.
+struct filled_level {
+    std::vector<double> storage;
+    double* at_point_0() { return storage.data() + lab::ghost_points; }
+};
+
+filled_level fill_level(const grid_function& u, int points, int n)
+{
+    filled_level level{std::vector<double>(static_cast<std::size_t>(points + 2 * lab::ghost_points))};
+    for (int j = -lab::ghost_points; j < points + lab::ghost_points; ++j)
+        level.at_point_0()[j] = u(j, n);
+    return level;
+}
+
+// The scheme's one step from level n (and n - 1) of u, at points 0..P-1.
+std::vector<double> step_from(const lab_scheme& scheme, const grid_function& u, int points, int n, double c)
+{
+    filled_level current = fill_level(u, points, n);
+    filled_level previous = fill_level(u, points, n - 1);
+    const lab::level_window window{.current = current.at_point_0(), .previous = previous.at_point_0(), .n = n};
+    std::vector<double> next(static_cast<std::size_t>(points));
+    scheme.sweep(window, next.data(), 0, points - 1, c);
+    return next;
+}
+
+std::uint64_t bits(double value)
+{
+    return std::bit_cast<std::uint64_t>(value);
+}
+
+// A few ulps of the largest magnitude the terms of an update reach.
+double rounding_of(double magnitude)
+{
+    return 16.0 * DBL_EPSILON * magnitude;
+}
+
+void check_consistency(const lab_scheme& scheme)
+{
+    constexpr int points = 24;
+    constexpr double dx = 1.0 / 64.0;
+    for (const double c : {0.3, 0.8}) {
+        for (const auto& profile : {std::pair{0.75, 1.3}, std::pair{-0.4, -2.6}}) {
+            const double alpha = profile.first;
+            const double beta = profile.second;
+            SCOPED_TRACE("c " + std::to_string(c) + ", alpha " + std::to_string(alpha) + ", beta "
+                         + std::to_string(beta));
+            // a = 1, dt = c dx; level 5 is well away from t = 0.
+            const grid_function linear = [&](int j, int n) { return alpha + beta * (j * dx - n * (c * dx)); };
+            const int n = 5;
+            const std::vector<double> next = step_from(scheme, linear, points, n, c);
+            const double tolerance = rounding_of(std::abs(alpha) + std::abs(beta) * (points + 8) * dx);
+            for (int j = 0; j < points; ++j)
+                EXPECT_NEAR(next[static_cast<std::size_t>(j)], linear(j, n + 1), tolerance) << "point " << j;
+        }
+    }
+}
+
+void check_exact_shift(const lab_scheme& scheme)
+{
+    constexpr int points = 32;
+    {
+        SCOPED_TRACE("smooth data");
+        const grid_function smooth = [](int j, int) { return 0.5 + 0.4 * std::sin(0.3 * j); };
+        const std::vector<double> next = step_from(scheme, smooth, points, 1, 1.0);
+        for (int j = 0; j < points; ++j)
+            EXPECT_NEAR(next[static_cast<std::size_t>(j)], smooth(j - 1, 1), rounding_of(1.0)) << "point " << j;
+    }
+    {
+        SCOPED_TRACE("0s and 1s");
+        // Runs of each length from 1 to 4, so that every stencil sees flat
+        // parts, single points and both kinds of jump.
+        const std::string pattern = "0010110111011110000100110";
+        const grid_function steps = [&](int j, int) {
+            const int k = (j + static_cast<int>(pattern.size())) % static_cast<int>(pattern.size());
+            return pattern[static_cast<std::size_t>(k)] == '1' ? 1.0 : 0.0;
+        };
+        const std::vector<double> next = step_from(scheme, steps, points, 1, 1.0);
+        for (int j = 0; j < points; ++j)
+            EXPECT_EQ(bits(next[static_cast<std::size_t>(j)]), bits(steps(j - 1, 1))) << "point " << j;
+    }
+}
+
+// Periodic starting data u0(x) on [0, 1).
+struct periodic_data {
+    const char* name;
+    double (*u0)(double x);
+};
+
+double square_pulse(double x)
+{
+    return 0.2 <= x && x <= 0.4 ? 1.0 : 0.0;
+}
+
+double gaussian_square(double x)
+{
+    const double box = 0.6 <= x && x <= 0.8 ? 1.0 : 0.0;
+    return std::exp(-200.0 * (x - 0.3) * (x - 0.3)) + box;
+}
+
+constexpr periodic_data square{"square", square_pulse};
+constexpr periodic_data gaussian{"gaussian-square", gaussian_square};
+
+// The scheme's march on the periodic domain from the data moved by a t (a
+// three-level scheme takes its second level so), showing every level to the
+// visitor.
+void march_periodic(const lab_scheme& scheme, const periodic_data& data, int points, double c, int steps,
+                    const std::function<void(int n, std::span<const double> u)>& visit)
+{
+    const double dx = 1.0 / points;
+    std::vector<int> every_level(static_cast<std::size_t>(steps + 1));
+    std::iota(every_level.begin(), every_level.end(), 0);
+    const lab::march_plan plan{
+        .sweep = scheme.sweep,
+        .time_levels = scheme.time_levels,
+        .c = c,
+        .edges = lab::edge_form::periodic,
+        .domain_points = points,
+        .first_swept = 0,
+        .last_swept = points - 1,
+        .right_copy = right_copy_form::new_level,
+        .first_level = scheme.time_levels - 2,
+        .last_level = steps,
+        .visited_levels = every_level,
+    };
+    const lab::march_hooks hooks{
+        .fill_start =
+            [&](int n, std::span<double> u) {
+                for (int j = 0; j < points; ++j) {
+                    const double x = j * dx - n * (c * dx);
+                    u[static_cast<std::size_t>(j)] = data.u0(x - std::floor(x));
+                }
+            },
+        .visit =
+            [&](int n, std::span<const double> u) {
+                visit(n, u);
+                return true;
+            },
+        .keep_going = nullptr,
+    };
+    ASSERT_EQ(lab::run_lab_march(plan, hooks), lab::march_end::finished);
+}
+
+double total_variation(std::span<const double> u)
+{
+    double sum = std::abs(u.front() - u.back());
+    for (std::size_t j = 0; j + 1 < u.size(); ++j)
+        sum += std::abs(u[j + 1] - u[j]);
+    return sum;
+}
+
+constexpr std::array courant_numbers{0.1, 0.45, 0.8, 1.0};
+
+void check_total_variation_never_grows(const lab_scheme& scheme)
+{
+    for (const periodic_data& data : {square, gaussian}) {
+        for (const double c : courant_numbers) {
+            SCOPED_TRACE(std::string(data.name) + ", c " + std::to_string(c));
+            double earlier = 0.0;
+            march_periodic(scheme, data, 100, c, 250, [&](int n, std::span<const double> u) {
+                const double variation = total_variation(u);
+                if (n > 0) {
+                    EXPECT_LE(variation, earlier * (1.0 + 1e-12)) << "from level " << n - 1 << " to " << n;
+                }
+                earlier = variation;
+            });
+        }
+    }
+}
+
+void check_total_variation_grows_at_a_jump(const lab_scheme& scheme)
+{
+    // The square pulse's variation is 2; a second-order linear scheme
+    // over- and undershoots at its edges from the first step on.
+    double start = 0.0;
+    double largest = 0.0;
+    int growing_steps = 0;
+    march_periodic(scheme, square, 100, 0.8, 125, [&](int n, std::span<const double> u) {
+        const double variation = total_variation(u);
+        if (n == 0)
+            start = variation;
+        else if (variation > largest * (1.0 + 1e-6))
+            ++growing_steps;
+        largest = std::max(largest, variation);
+    });
+    EXPECT_EQ(start, 2.0);
+    EXPECT_GT(growing_steps, 0);
+    EXPECT_GT(largest, 1.1 * start);
+}
+
+void check_mass(const lab_scheme& scheme)
+{
+    // A three-level scheme telescopes from level n - 1 to n + 1, not from n.
+    const int stride = scheme.time_levels - 1;
+    for (const periodic_data& data : {square, gaussian}) {
+        for (const double c : {0.45, 0.8}) {
+            SCOPED_TRACE(std::string(data.name) + ", c " + std::to_string(c));
+            std::vector<double> sums;
+            std::vector<double> magnitudes;
+            march_periodic(scheme, data, 100, c, 120, [&](int, std::span<const double> u) {
+                sums.push_back(std::accumulate(u.begin(), u.end(), 0.0));
+                magnitudes.push_back(
+                    std::accumulate(u.begin(), u.end(), 0.0, [](double s, double v) { return s + std::abs(v); }));
+            });
+            for (std::size_t n = 0; n + static_cast<std::size_t>(stride) < sums.size(); ++n) {
+                const std::size_t later = n + static_cast<std::size_t>(stride);
+                EXPECT_NEAR(sums[later], sums[n], 1e-13 * std::max(magnitudes[n], magnitudes[later]))
+                    << "from level " << n << " to " << later;
+            }
+        }
+    }
+}
+
+double sine_wave(double x)
+{
+    return std::sin(2.0 * std::numbers::pi * x);
+}
+
+constexpr periodic_data sine{"sine", sine_wave};
+
+// L1 = dx sum |e| after one period at c = 0.8, when the wave is back where
+// it started: J 5/4 steps for J a multiple of 4.
+double l1_error_after_one_period(const lab_scheme& scheme, int points)
+{
+    double error = 0.0;
+    const int steps = points * 5 / 4;
+    march_periodic(scheme, sine, points, 0.8, steps, [&](int n, std::span<const double> u) {
+        if (n != steps)
+            return;
+        for (std::size_t j = 0; j < u.size(); ++j)
+            error += std::abs(u[j] - sine_wave(static_cast<double>(j) / points));
+    });
+    return error / points;
+}
+
+// The L1 error falls by about 4 each time dx halves: 1.8 leaves room for
+// minmod, which clips the extrema to first order on a few points, and is far
+// above the first order of a scheme that lost its correction or its sign.
+void check_second_order(const lab_scheme& scheme)
+{
+    double coarser = l1_error_after_one_period(scheme, 100);
+    for (const int points : {200, 400}) {
+        const double finer = l1_error_after_one_period(scheme, points);
+        EXPECT_GT(std::log2(coarser / finer), 1.8) << "from " << points / 2 << " to " << points << " points";
+        coarser = finer;
+    }
+}
+
+struct property {
+    const char* sentence;
+    void (*check)(const lab_scheme&);
+    std::vector<std::string_view> schemes;
+};
+
+const std::vector<property>& properties()
+{
+    static const std::vector<property> table{
+        {"gives_the_exact_new_value_on_linear_data_to_rounding", check_consistency,
+         {"ftcs", "leapfrog", "upwind", "rhombus", "lax-friedrichs", "lax-wendroff", "beam-warming", "minmod",
+          "superbee", "mc", "van-leer"}},
+        {"hands_on_u_j_minus_1_at_c_1_exactly_on_0s_and_1s", check_exact_shift,
+         {"upwind", "lax-wendroff", "beam-warming", "minmod", "superbee", "mc", "van-leer"}},
+        {"never_lets_the_total_variation_grow", check_total_variation_never_grows,
+         {"upwind", "minmod", "superbee", "mc", "van-leer"}},
+        {"lets_the_total_variation_grow_at_a_jump", check_total_variation_grows_at_a_jump, {"lax-wendroff"}},
+        {"converges_at_second_order_on_a_smooth_wave", check_second_order,
+         {"leapfrog", "rhombus", "lax-wendroff", "beam-warming", "minmod", "superbee", "mc", "van-leer"}},
+        {"keeps_its_mass_on_the_periodic_domain", check_mass,
+         {"ftcs", "leapfrog", "upwind", "rhombus", "lax-friedrichs", "lax-wendroff", "beam-warming", "minmod",
+          "superbee", "mc", "van-leer"}},
+    };
+    return table;
+}
+
+struct property_row {
+    std::string name;
+    std::string_view scheme;
+    const property* holds;
+};
+
+std::vector<property_row> property_rows()
+{
+    std::vector<property_row> rows;
+    for (const property& holds : properties())
+        for (const std::string_view scheme : holds.schemes)
+            rows.push_back({std::string(scheme) + " " + holds.sentence, scheme, &holds});
+    return rows;
+}
+
+class SchemeProperty : public testing::TestWithParam<property_row> {};
+
+TEST_P(SchemeProperty, holds_for_the_scheme)
+{
+    const property_row& row = GetParam();
+    row.holds->check(scheme_named(row.scheme));
+}
+
+INSTANTIATE_TEST_SUITE_P(, SchemeProperty, testing::ValuesIn(property_rows()), row_name{});
+
+TEST(SchemeCatalogue, lists_the_eleven_schemes_in_their_order)
+{
+    EXPECT_EQ(lab::scheme_name_list(), "ftcs, leapfrog, upwind, rhombus, lax-friedrichs, lax-wendroff, beam-warming, "
+                                       "minmod, superbee, mc, van-leer");
+}
+
+struct limiter_row {
+    std::string name;
+    double (*limiter)(double);
+    double theta;
+    double phi;
+};
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+std::string theta_text(double theta)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", theta);
+    return text;
+}
+
+// Every value is exact or the correctly rounded quotient of exact doubles.
+std::vector<limiter_row> limiter_rows()
+{
+    struct limiter {
+        const char* name;
+        double (*phi)(double);
+        std::vector<std::pair<double, double>> values; // theta, phi(theta)
+    };
+    const std::vector<limiter> limiters{
+        {"minmod", lab::limiters::minmod,
+         {{-infinity, 0.0}, {-3.0, 0.0}, {0.0, 0.0}, {0.25, 0.25}, {0.75, 0.75}, {1.0, 1.0}, {3.0, 1.0},
+          {1e300, 1.0}, {infinity, 1.0}}},
+        {"superbee", lab::limiters::superbee,
+         {{-infinity, 0.0}, {-3.0, 0.0}, {0.0, 0.0}, {0.25, 0.5}, {0.5, 1.0}, {0.75, 1.0}, {1.0, 1.0}, {1.5, 1.5},
+          {2.0, 2.0}, {3.0, 2.0}, {1e300, 2.0}, {infinity, 2.0}}},
+        {"mc", lab::limiters::mc,
+         {{-infinity, 0.0}, {-3.0, 0.0}, {0.0, 0.0}, {0.25, 0.5}, {0.5, 0.75}, {1.0, 1.0}, {2.0, 1.5}, {3.0, 2.0},
+          {5.0, 2.0}, {1e300, 2.0}, {infinity, 2.0}}},
+        {"van_leer", lab::limiters::van_leer,
+         {{-infinity, 0.0}, {-3.0, 0.0}, {0.0, 0.0}, {0.25, 2.0 / 5.0}, {0.5, 2.0 / 3.0}, {1.0, 1.0}, {3.0, 1.5},
+          {7.0, 7.0 / 4.0}, {1e300, 2.0}, {DBL_MAX, 2.0}, {infinity, 2.0}}},
+    };
+    std::vector<limiter_row> rows;
+    for (const limiter& each : limiters)
+        for (const auto& [theta, phi] : each.values)
+            rows.push_back({std::string(each.name) + " of " + theta_text(theta), each.phi, theta, phi});
+    return rows;
+}
+
+class Limiter : public testing::TestWithParam<limiter_row> {};
+
+TEST_P(Limiter, gives_its_closed_value)
+{
+    const limiter_row& row = GetParam();
+    EXPECT_EQ(bits(row.limiter(row.theta)), bits(row.phi)) << row.limiter(row.theta);
+}
+
+INSTANTIATE_TEST_SUITE_P(, Limiter, testing::ValuesIn(limiter_rows()), row_name{});
+
+} // namespace
