@@ -136,12 +136,12 @@ convergence-orders)
     ;;
 convergence-threads)
     # The same bytes on one thread as on all cores.
-    # K = 9: J up to 10240, so that the finest grids keep every core busy.
+    # The default study: every scheme on seven grids, all marching at once.
     mkdir -p "$results/one" "$results/all"
-    (cd "$results/one" && ADVECT_LAB_THREADS=1 run_lab convergence --refinements 9 --results-dir .)
+    (cd "$results/one" && ADVECT_LAB_THREADS=1 run_lab convergence --results-dir .)
     expect_status $? 0
     cp "$scratch/stdout" "$scratch/one_stdout"
-    (cd "$results/all" && run_lab convergence --refinements 9 --results-dir .)
+    (cd "$results/all" && run_lab convergence --results-dir .)
     expect_status $? 0
     cmp -s "$scratch/one_stdout" "$scratch/stdout" || fail "the console differs between one thread and all"
     for file in convergence.csv data/convergence_l2.csv figures.gp; do
