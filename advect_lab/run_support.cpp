@@ -8,12 +8,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace lab {
 
 namespace {
 
-constexpr auto quiet_start = std::chrono::seconds(2);
+constexpr double quiet_seconds = 2.0;
 constexpr auto redraw_interval = std::chrono::milliseconds(250);
 
 std::string megabytes(std::size_t bytes)
@@ -60,13 +61,28 @@ progress_line::~progress_line()
         thread_.join();
 }
 
+namespace {
+
+// ADVECT_LAB_PROGRESS_AFTER sets the quiet start in seconds, so that a test
+// sees the line without a run long enough on every machine.
+double quiet_start()
+{
+    const char* text = std::getenv("ADVECT_LAB_PROGRESS_AFTER");
+    char* end = nullptr;
+    const double seconds = text ? std::strtod(text, &end) : quiet_seconds;
+    return text && end != text && *end == '\0' && seconds >= 0.0 ? seconds : quiet_seconds;
+}
+
+} // namespace
+
 void progress_line::show()
 {
     const auto start = std::chrono::steady_clock::now();
+    const double quiet = quiet_start();
     while (!finished_) {
         std::this_thread::sleep_for(redraw_interval);
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (finished_ || elapsed < std::chrono::duration<double>(quiet_start).count())
+        if (finished_ || elapsed < quiet)
             continue;
         const double done = static_cast<double>(done_.load(std::memory_order_relaxed));
         const double share = std::min(1.0, done / static_cast<double>(total_));

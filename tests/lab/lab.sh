@@ -242,8 +242,9 @@ memory-refused)
 progress)
     # A long run shows its progress on a terminal, and nothing on a file.
     command -v script >/dev/null || { echo "script (util-linux) is not installed; skipped"; exit 77; }
-    long=(compare --schemes upwind --points 4000 --until 70 --outputs 1)
-    script -q -e -c "$(printf '%q ' "$lab" "${long[@]}" --results-dir "$results") >/dev/null" "$scratch/terminal" >/dev/null
+    long=(compare --schemes upwind --points 4000 --until 250 --outputs 1)
+    ADVECT_LAB_PROGRESS_AFTER=0 script -q -e -c "$(printf '%q ' "$lab" "${long[@]}" --results-dir "$results") >/dev/null" \
+        "$scratch/terminal" >/dev/null
     expect_status $? 0
     grep -q -E 'advect_lab: +[0-9]+% done, .* point updates/s, .* left' "$scratch/terminal" ||
         fail "no progress line on the terminal: $(tr '\r' '\n' <"$scratch/terminal" | head -3)"

@@ -106,11 +106,11 @@ interrupt_write() {
     local signal=$1 kind=$2 new_file='' pid='' tracer tries
     shift 2
     (cd "$run_dir" && exec env --default-signal=INT,TERM,HUP ASAN_OPTIONS=detect_leaks=0 \
-        strace -qq -o /dev/null -e trace=fsync,openat -e inject=fsync:delay_enter=2s "$@" "$program") \
+        strace -qq -o /dev/null -e trace=fsync,openat -e inject=fsync:delay_enter=4s "$@" "$program") \
         >"$scratch/stdout" 2>"$scratch/stderr" &
     tracer=$!
     # The program is the tracer's one child.
-    for ((tries = 0; tries < 400; tries++)); do
+    for ((tries = 0; tries < 800; tries++)); do
         [ -n "$new_file" ] && break
         sleep 0.025
         [ -z "$pid" ] && pid=$(cat "/proc/$tracer/task/$tracer/children" 2>/dev/null | tr -d ' ')
