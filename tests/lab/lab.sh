@@ -18,37 +18,8 @@ trap 'cd /; umount "$scratch/small" 2>/dev/null; rm -rf "$scratch"' EXIT
 results=$scratch/results
 cd "$scratch" || exit 1
 
-fail() {
-    echo "FAIL (advect_lab, $scenario): $*" >&2
-    exit 1
-}
-
-run_lab() {
-    "$lab" "$@" >"$scratch/stdout" 2>"$scratch/stderr"
-}
-
-expect_status() {
-    [ "$1" -eq "$2" ] || fail "exit status $1, expected $2 (stderr: $(head -c 2000 "$scratch/stderr"))"
-}
-
-expect_stderr() {
-    cmp -s "$scratch/stderr" <(printf '%s\n' "$1") || fail "stderr holds '$(cat "$scratch/stderr")', expected '$1'"
-}
-
-# A complete PNG: the signature, then chunks by their lengths through IEND.
-expect_complete_png() {
-    python3 - "$1" <<'PY' || fail "$1 is not a complete PNG"
-import struct, sys
-data = open(sys.argv[1], 'rb').read()
-assert data[:8] == b'\x89PNG\r\n\x1a\n'
-at, kinds = 8, []
-while at < len(data):
-    length, = struct.unpack('>I', data[at:at + 4])
-    kinds.append(data[at + 4:at + 8])
-    at += 12 + length
-assert kinds[0] == b'IHDR' and kinds[-1] == b'IEND' and at == len(data)
-PY
-}
+# fail, run_lab, expect_status, expect_stderr, expect_complete_png
+source "$(dirname "${BASH_SOURCE[0]}")/helpers.sh"
 
 # No file of the set holds a NaN or an infinity.
 expect_only_finite_numbers() {
@@ -242,7 +213,8 @@ gnuplot-missing)
     mkdir -p "$scratch/bin"
     PATH=$scratch/bin run_lab compare "${quick[@]}" --results-dir "$results"
     expect_status $? 0
-    [ ! -s "$scratch/stderr" ] || fail "stderr: $(cat "$scratch/stderr")"
+    # Nothing on stderr but the warning that FTCS is unstable at c = 0.8.
+    ! grep -v -q -F "advect_lab: warning: ftcs is unstable at c = 0.8" "$scratch/stderr" || fail "stderr: $(cat "$scratch/stderr")"
     grep -q 'upwind' "$results/comparison.csv" || fail "no new comparison.csv"
     [ ! -e "$results/figures/ftcs.png" ] || fail "the earlier figure is still there"
     grep -q "^no figures: gnuplot is not installed; .*gnuplot-nox.*'gnuplot -d figures.gp' in $results\$" "$scratch/stdout" ||
