@@ -262,7 +262,9 @@ std::string format_figure_script(run_kind kind, std::span<const scheme_outcome> 
               "set xlabel 'x'\nset ylabel 'u'\nset key outside right top\n";
     for (const scheme_outcome& outcome : outcomes) {
         script += "\nset output " + gnuplot_string(figure_name(outcome)) + "\n";
-        script += "set title '" + gnuplot_text(scheme_title(kind, outcome) + diverged_note(outcome)) + subtitle + "'\n";
+        // Double quotes, in which gnuplot reads \n as a line break; the text
+        // itself holds no quote or backslash.
+        script += "set title \"" + gnuplot_text(scheme_title(kind, outcome) + diverged_note(outcome)) + subtitle + "\"\n";
         script += profile_plot(outcome);
     }
 
@@ -289,7 +291,7 @@ std::string format_figure_script(run_kind kind, std::span<const scheme_outcome> 
     // A scheme that is exact has no point on a logarithmic axis; its key says so.
     script += "\nset terminal pngcairo noenhanced size 960,600 font ',11'\n"
               "set output " + gnuplot_string(error_figure) + "\n"
-              "set title 'Largest error over the domain" + subtitle + "'\n"
+              "set title \"Largest error over the domain" + subtitle + "\"\n"
               "set xlabel 't'\nset ylabel 'largest |u - exact|'\n"
               "set logscale y\nset format y '%.0e'\nset xrange [0:" + exact_text(last_measured_time(outcomes)) + "]\n"
               "set key outside right top\n";
