@@ -106,6 +106,14 @@ compare-defaults)
     grep -q -F "gaussian-square, periodic, J = 100, c = 0.8, T = 1" "$results/figures.gp" || fail "the figure titles do not carry the experiment"
     expect_only_finite_numbers "$results"
     ;;
+one-thread)
+    # The schemes march in parallel; one thread gives the same bytes.
+    PATH=/nonexistent run_lab compare --results-dir "$scratch/parallel"
+    expect_status $? 0
+    PATH=/nonexistent ADVECT_LAB_THREADS=1 run_lab compare --results-dir "$scratch/serial"
+    expect_status $? 0
+    diff -r "$scratch/parallel" "$scratch/serial" >/dev/null || fail "one thread and all cores differ: $(diff -r -q "$scratch/parallel" "$scratch/serial" | head -3)"
+    ;;
 periodic-wrap)
     # Upwind at c = 1 moves the pulse one point per step: after one period it
     # has crossed x = 1, come back at x = 0 and is exact, with its mass.
