@@ -7,6 +7,8 @@
 #include "common/advection_frame.h"
 #include "common/result_table.h"
 
+#include <complex>
+
 namespace advect_centred {
 
 inline constexpr frame_settings frame{
@@ -49,6 +51,17 @@ double point_update(const levels& u, int j, int n, double c)
     const double scaled = difference * c;
     const double halved = scaled / update_divisor;
     return u.at(j, n) - halved;
+}
+
+// The update's growth factor for the Fourier mode u_j = e^{ij theta}:
+// `shift` = e^{-i theta} is the mode at j - 1 over the mode at j. The same
+// operations in the same order give G = 1 - i c sin theta.
+inline std::complex<double> amplification(double c, std::complex<double> shift)
+{
+    const std::complex<double> difference = std::conj(shift) - shift;
+    const std::complex<double> scaled = difference * c;
+    const std::complex<double> halved = scaled / update_divisor;
+    return 1.0 - halved;
 }
 
 } // namespace advect_centred

@@ -7,6 +7,8 @@
 #include "common/advection_frame.h"
 #include "common/result_table.h"
 
+#include <complex>
+
 namespace advect_donor {
 
 inline constexpr frame_settings frame{
@@ -46,6 +48,16 @@ double point_update(const levels& u, int j, int n, double c)
     const double difference = u.at(j, n) - u.at(j - 1, n);
     const double scaled = difference * c;
     return u.at(j, n) - scaled;
+}
+
+// The update's growth factor for the Fourier mode u_j = e^{ij theta}:
+// `shift` = e^{-i theta} is the mode at j - 1 over the mode at j. The same
+// operations in the same order give G = 1 - c (1 - e^{-i theta}).
+inline std::complex<double> amplification(double c, std::complex<double> shift)
+{
+    const std::complex<double> difference = 1.0 - shift;
+    const std::complex<double> scaled = difference * c;
+    return 1.0 - scaled;
 }
 
 } // namespace advect_donor

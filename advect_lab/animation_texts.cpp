@@ -12,11 +12,6 @@ namespace lab {
 
 namespace {
 
-std::string quoted_text(std::string_view text)
-{
-    return "'" + gnuplot_text(text) + "'";
-}
-
 // A twentieth of the span above and below, so that a curve along an extreme
 // stays visible; a flat run gets a span of its own.
 std::pair<double, double> value_range(const scheme_outcome& outcome)
@@ -104,19 +99,19 @@ std::string format_animation_script(std::span<const scheme_outcome> outcomes, co
         if (outcome.frames.empty())
             continue;
         const auto [low, high] = value_range(outcome);
-        const std::string data = quoted_text(frame_data_name(outcome));
+        const std::string data = gnuplot_string(frame_data_name(outcome));
         // gnuplot starts an animation only with the terminal set anew: after
         // the first it would append whole GIFs to the next file. Its
         // optimisation would merge a repeated frame into the one before.
         const int repeats = frame_repeats(outcome.frames.size());
         script += std::string("\nset terminal gif animate delay 8 loop 0") + (repeats == 1 ? " optimize" : "")
-                  + " noenhanced size 640,400\nset output " + quoted_text(animation_name(outcome)) + "\n";
+                  + " noenhanced size 640,400\nset output " + gnuplot_string(animation_name(outcome)) + "\n";
         script += "set yrange [" + exact_text(low) + ":" + exact_text(high) + "]\n";
         for (std::size_t k = 0; k < outcome.frames.size(); ++k) {
             const std::string index = std::to_string(k);
             const std::string frame = "set title " + frame_title(outcome, outcome.frames[k], caption) + "\n"
                                       "plot " + data + " index " + index
-                                      + " using 1:2 with lines linewidth 2 linecolor 1 title " + quoted_text(outcome.title)
+                                      + " using 1:2 with lines linewidth 2 linecolor 1 title " + gnuplot_string(outcome.title)
                                       + ", \\\n     " + data + " index " + index
                                       + " using 1:3 with lines linewidth 1 linecolor 'black' title 'exact'\n";
             for (int r = 0; r < repeats; ++r)

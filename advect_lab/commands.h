@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <optional>
 #include <string>
 
 namespace lab {
@@ -29,6 +30,35 @@ CLI::App* add_compare_command(CLI::App& lab, compare_options& options);
 experiment_choice check_compare_command(const compare_options& options);
 // Draws the animations too where `settings.frames` > 0.
 int run_compare_command(const experiment& settings, const std::string& results_directory);
+
+struct stability_options {
+    std::string schemes; // empty: every scheme
+    double courant_number = 0.8;
+    std::string results_directory = ".";
+};
+CLI::App* add_stability_command(CLI::App& lab, stability_options& options);
+// The usage message for options that name no valid schemes.
+std::optional<std::string> check_stability_command(const stability_options& options);
+int run_stability_command(const stability_options& options);
+
+// Before a run: a warning on standard error when a linear scheme lets some
+// Fourier mode grow at c; the run goes on, since that is an experiment too.
+void warn_if_unstable(const lab_scheme& scheme, double c);
+
+// The study's experiment on its coarsest grid: --points is J0, and every
+// grid's figures are taken at the end time alone. By default the sine on
+// J0 = 40 points, periodic, c = 0.8, T = 1.
+experiment_options convergence_defaults();
+struct convergence_options {
+    experiment_options experiment = convergence_defaults();
+    int refinements = 7; // K grids: J0, 2 J0, .., 2^(K-1) J0
+    std::string results_directory = ".";
+};
+CLI::App* add_convergence_command(CLI::App& lab, convergence_options& options);
+// The experiment on the coarsest grid, or the usage message that says why
+// there is none.
+experiment_choice check_convergence_command(const convergence_options& options);
+int run_convergence_command(const experiment& coarsest, const convergence_options& options);
 
 struct report_options {
     std::string results_directory = ".";

@@ -70,6 +70,8 @@ experiment_choice check_compare_command(const compare_options& options)
 
 int run_compare_command(const experiment& settings, const std::string& results_directory)
 {
+    for (const lab_scheme* scheme : settings.schemes)
+        warn_if_unstable(*scheme, settings.courant_number);
     const experiment_grid grid = lay_out_grid(settings);
     note_end_time(settings, grid);
     if (!memory_available(experiment_storage_bytes(settings, grid)))

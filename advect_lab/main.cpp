@@ -5,12 +5,36 @@
 #include "advect_lab/console.h"
 
 #include <CLI/CLI.hpp>
+#include <tbb/global_control.h>
 
+#include <charconv>
 #include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string_view>
 
 namespace {
 
 constexpr int usage_error = 2;
+
+// ADVECT_LAB_THREADS=N runs the lab on at most N threads (the results are the
+// same bits on any number); unset, on all cores.
+constexpr const char* threads_variable = "ADVECT_LAB_THREADS";
+
+std::optional<int> thread_limit(std::string& why_not)
+{
+    const char* const text = std::getenv(threads_variable);
+    if (!text)
+        return 0;
+    const std::string_view value{text};
+    int threads = 0;
+    const auto [stop, error] = std::from_chars(value.data(), value.data() + value.size(), threads);
+    if (error != std::errc{} || stop != value.data() + value.size() || threads < 1) {
+        why_not = std::string(threads_variable) + ": '" + std::string(value) + "' is not a whole number of threads >= 1";
+        return std::nullopt;
+    }
+    return threads;
+}
 
 } // namespace
 
@@ -23,8 +47,12 @@ int main(int argc, char** argv)
     app.require_subcommand(1, 1);
     programs_options programs;
     compare_options compare;
+    stability_options stability;
+    convergence_options convergence;
     CLI::App* const programs_command = add_programs_command(app, programs);
     CLI::App* const compare_command = add_compare_command(app, compare);
+    CLI::App* const stability_command = add_stability_command(app, stability);
+    CLI::App* const convergence_command = add_convergence_command(app, convergence);
     report_options report_settings;
     CLI::App* const report_command = add_report_command(app, report_settings);
     // CLI11 reads a word it does not know as a missing subcommand; name it.
@@ -44,6 +72,17 @@ int main(int argc, char** argv)
         return usage_error;
     }
 
+    std::string why_not;
+    const std::optional<int> threads = thread_limit(why_not);
+    if (!threads) {
+        report(why_not);
+        return usage_error;
+    }
+    std::unique_ptr<tbb::global_control> thread_count_limit;
+    if (*threads > 0)
+        thread_count_limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
+                                                                 static_cast<std::size_t>(*threads));
+
     // 2. What the options alone cannot tell: the experiment as a whole.
     if (programs_command->parsed())
         return run_programs_command(programs);
@@ -55,6 +94,21 @@ int main(int argc, char** argv)
         }
         // 3. The run, its table and its files.
         return run_compare_command(*choice.chosen, compare.results_directory);
+    }
+    if (stability_command->parsed()) {
+        if (const std::optional<std::string> fault = check_stability_command(stability)) {
+            report(*fault + "; try --help");
+            return usage_error;
+        }
+        return run_stability_command(stability);
+    }
+    if (convergence_command->parsed()) {
+        experiment_choice choice = check_convergence_command(convergence);
+        if (!choice.chosen) {
+            report(choice.why_not + "; try --help");
+            return usage_error;
+        }
+        return run_convergence_command(*choice.chosen, convergence);
     }
     if (report_command->parsed())
         return run_report_command(report_settings);

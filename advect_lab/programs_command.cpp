@@ -36,6 +36,8 @@ CLI::App* add_programs_command(CLI::App& lab, programs_options& options)
 
 int run_programs_command(const programs_options& options)
 {
+    for (const program_case& program : program_cases)
+        warn_if_unstable(*find_scheme(program.scheme), program_courant_number(program));
     catch_interrupting_signals();
     run_control control;
     control.stop_requested = [] { return interrupting_signal() != 0; };

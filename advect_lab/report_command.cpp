@@ -29,6 +29,8 @@ namespace {
 constexpr const char* report_description =
     "Runs, each into a directory of its own in DIR, with their defaults:\n"
     "  compare/      advect_lab compare --animate: every scheme on the textbook experiment, with animations\n"
+    "  stability/    advect_lab stability: each linear scheme's growth factor per Fourier mode at c = 0.8\n"
+    "  convergence/  advect_lab convergence: the errors and observed orders under refinement\n"
     "  programs/     advect_lab programs: the four programs' own cases\n"
     "and writes DIR/index.html, one page with every run's settings, tables, figures and animations and a note\n"
     "per scheme on what they show. The page needs neither a network nor a script, and every path in it is\n"
@@ -232,6 +234,12 @@ std::vector<scheme_note> comparison_notes(const csv_table& table, std::string_vi
     return notes;
 }
 
+std::string scheme_title_of(const std::string& name)
+{
+    const lab_scheme* scheme = find_scheme(name);
+    return scheme ? std::string(scheme->title) : name;
+}
+
 report_part compare_part()
 {
     return {
@@ -273,8 +281,7 @@ report_part compare_part()
         },
         .notes = [](const csv_table& table) {
             return comparison_notes(table, "scheme", [&](const std::vector<std::string>& row) {
-                const lab_scheme* scheme = find_scheme(table.cell(row, "scheme"));
-                return scheme ? std::string(scheme->title) : table.cell(row, "scheme");
+                return scheme_title_of(table.cell(row, "scheme"));
             });
         },
     };
@@ -311,9 +318,132 @@ report_part programs_part()
     };
 }
 
+// What the growth factor says of one scheme at the analysis's c.
+std::string stability_paragraph(const csv_table& table, const std::vector<std::string>& row)
+{
+    const std::string verdict = table.cell(row, "verdict");
+    const std::string c = table.cell(row, "courant_number");
+    const std::string range = number_text(table.number(row, "stable_courant_max"));
+    if (table.cell(row, "largest_amplification").empty())
+        return "It is " + verdict + ": its flux limiter makes each step depend on the solution itself, so no one "
+               "growth factor per mode describes it.";
+    const std::string growth = number_text(table.number(row, "largest_amplification"));
+    const std::string theta = number_text(table.number(row, "at_theta"));
+    std::string text = "At c = " + c + " it is " + verdict + ": ";
+    if (verdict == "unstable")
+        text += "a mode grows by up to " + growth + " per step, at theta = " + theta + ".";
+    else if (verdict == "neutral")
+        text += "every mode keeps its size, |G| within 1e-12 of 1 at every theta (largest " + growth + ").";
+    else
+        text += "no mode grows, and the largest |G| is " + growth + ", at theta = " + theta + ".";
+    return text + (table.number(row, "stable_courant_max") > 0.0 ? " It is stable for c up to " + range + "."
+                                                                  : " It is stable for no c in (0, 3].");
+}
+
+// How the error of one scheme falls over the study's grids.
+std::string convergence_paragraph(const csv_table& table, const std::vector<const std::vector<std::string>*>& rows)
+{
+    const std::vector<std::string>& coarsest = *rows.front();
+    const auto diverged = std::ranges::find_if(rows, [&](const auto* row) { return table.cell(*row, "status") != "ok"; });
+    std::string text;
+    const auto last_ok = diverged == rows.begin() ? rows.end() : diverged - 1;
+    if (last_ok == rows.end())
+        return "It diverges on every grid, from J = " + table.cell(coarsest, "points") + ".";
+    const std::vector<std::string>& finest = **last_ok;
+    const auto [from, to] = number_texts(table.number(coarsest, "l2_error"), table.number(finest, "l2_error"));
+    text = "Its L2 error at T is " + from + " on J = " + table.cell(coarsest, "points") + " and " + to + " on J = "
+           + table.cell(finest, "points");
+    const std::string order = table.cell(finest, "l2_order");
+    if (!order.empty()) {
+        const double p = table.number(finest, "l2_order");
+        text += "; the observed L2 order between J = " + table.cell(**(last_ok - 1), "points") + " and J = "
+                + table.cell(finest, "points") + " is " + number_text(p) + " (L1 "
+                + number_text(table.number(finest, "l1_order")) + ", largest error "
+                + number_text(table.number(finest, "largest_order")) + ")";
+        if (std::fabs(p - std::round(p)) < 0.15 && std::round(p) >= 1.0)
+            text += ", close to " + number_text(std::round(p));
+        else if (p < 0.0)
+            text += ": the error grows as the grid is refined";
+    }
+    text += ".";
+    if (diverged != rows.end())
+        text += " It diverges on J = " + table.cell(**diverged, "points")
+                + (diverged + 1 == rows.end() ? "" : " and finer") + ", where its orders are left empty.";
+    return text;
+}
+
+report_part stability_part()
+{
+    return {
+        .id = "stability",
+        .title = "Fourier modes: growth and phase speed",
+        .summary = "advect_lab stability with its defaults: for each linear scheme the growth factor G(theta) per step "
+                   "of the Fourier mode e^{ij theta}, its largest modulus, the relative phase speed of the physical "
+                   "mode, and the range of c over which no mode grows.",
+        .tables = {"stability.csv"},
+        .run = [](const std::string& directory) {
+            stability_options options;
+            options.results_directory = directory;
+            return run_stability_command(options);
+        },
+        .settings = [] {
+            const stability_options options;
+            return std::vector<std::pair<std::string, std::string>>{
+                {"schemes", "all"},
+                {"Courant number c", exact_text(options.courant_number)},
+            };
+        },
+        .notes = [](const csv_table& table) {
+            std::vector<scheme_note> notes;
+            for (const std::vector<std::string>& row : table.rows)
+                notes.push_back({.name = table.cell(row, "scheme"), .title = scheme_title_of(table.cell(row, "scheme")),
+                                 .paragraph = stability_paragraph(table, row)});
+            return notes;
+        },
+    };
+}
+
+report_part convergence_part()
+{
+    return {
+        .id = "convergence",
+        .title = "Convergence under refinement",
+        .summary = "advect_lab convergence with its defaults: one experiment on grids that double, each scheme's error "
+                   "at T on each, and the observed order log2(E(J) / E(2J)) between neighbouring grids.",
+        .tables = {"convergence.csv"},
+        .run = [](const std::string& directory) {
+            convergence_options options;
+            options.results_directory = directory;
+            const experiment_choice choice = check_convergence_command(options);
+            if (!choice.chosen) {
+                report(choice.why_not);
+                return 1;
+            }
+            return run_convergence_command(*choice.chosen, options);
+        },
+        .settings = [] {
+            const convergence_options options;
+            const experiment coarsest = *check_convergence_command(options).chosen;
+            return std::vector<std::pair<std::string, std::string>>{
+                {"experiment on the coarsest grid", experiment_caption(coarsest, lay_out_grid(coarsest))},
+                {"grids", std::to_string(options.refinements) + ": J = " + std::to_string(coarsest.intervals) + " to "
+                              + std::to_string(coarsest.intervals << (options.refinements - 1)) + ", each twice the one before"},
+            };
+        },
+        .notes = [](const csv_table& table) {
+            std::vector<scheme_note> notes;
+            for (const auto& rows : table.groups("scheme"))
+                notes.push_back({.name = table.cell(*rows.front(), "scheme"),
+                                 .title = scheme_title_of(table.cell(*rows.front(), "scheme")),
+                                 .paragraph = convergence_paragraph(table, rows)});
+            return notes;
+        },
+    };
+}
+
 std::vector<report_part> report_parts()
 {
-    return {compare_part(), programs_part()};
+    return {compare_part(), stability_part(), convergence_part(), programs_part()};
 }
 
 // The results directory's own name for the page's heading: never a path

@@ -31,20 +31,15 @@ std::string_view status_of(const level_figures& figures)
     return figures.finite ? "ok" : "diverged";
 }
 
-std::string gnuplot_string(std::string_view text)
-{
-    return "'" + gnuplot_text(text) + "'";
-}
-
 std::string time_text(double time)
 {
     return console_number(time);
 }
 
-// Texts left-aligned, numbers right-aligned, two spaces between columns, a
-// blank line between schemes.
-std::string aligned(const std::vector<std::vector<std::string>>& rows, std::size_t text_columns,
-                    std::size_t rows_per_group)
+} // namespace
+
+std::string aligned_table(const std::vector<std::vector<std::string>>& rows, std::size_t text_columns,
+                          std::size_t rows_per_group)
 {
     std::vector<std::size_t> widths;
     for (const std::vector<std::string>& row : rows) {
@@ -69,8 +64,6 @@ std::string aligned(const std::vector<std::vector<std::string>>& rows, std::size
     return table;
 }
 
-} // namespace
-
 std::string console_number(double value)
 {
     char text[32];
@@ -84,6 +77,11 @@ std::string gnuplot_text(std::string_view text)
     for (const char ch : text)
         safe += ch >= ' ' && ch <= '~' && ch != '\'' && ch != '\\' && ch != '@' && ch != '"' ? ch : '?';
     return safe;
+}
+
+std::string gnuplot_string(std::string_view text)
+{
+    return "'" + gnuplot_text(text) + "'";
 }
 
 std::string format_console_table(run_kind kind, std::span<const scheme_outcome> outcomes)
@@ -114,7 +112,7 @@ std::string format_console_table(run_kind kind, std::span<const scheme_outcome> 
         }
     }
     const std::size_t text_columns = kind == run_kind::programs ? 2 : 1;
-    return aligned(rows, text_columns, per_group);
+    return aligned_table(rows, text_columns, per_group);
 }
 
 std::string format_comparison_csv(run_kind kind, std::span<const scheme_outcome> outcomes)

@@ -9,6 +9,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 namespace lab {
 
@@ -46,6 +47,14 @@ std::string gnuplot_title(std::string_view title, std::string_view caption);
 // Text safe inside a single-quoted gnuplot string: no quote, no backslash,
 // no macro sign, nothing but printable ASCII.
 std::string gnuplot_text(std::string_view text);
+// The same between single quotes.
+std::string gnuplot_string(std::string_view text);
+
+// Rows of cells as console columns: the first `text_columns` left-aligned,
+// the rest right-aligned, two spaces apart. After the title row the rows come
+// in groups of `rows_per_group` with a blank line between (0: one group).
+std::string aligned_table(const std::vector<std::vector<std::string>>& rows, std::size_t text_columns,
+                          std::size_t rows_per_group);
 
 // "%.6g" for the console.
 std::string console_number(double value);

@@ -7,6 +7,9 @@
 #include "common/advection_frame.h"
 #include "common/result_table.h"
 
+#include <array>
+#include <complex>
+
 namespace advect_rhombus {
 
 inline constexpr frame_settings frame{
@@ -55,6 +58,18 @@ double point_update(const levels& u, int j, int n, double c)
     const double difference = u.at(j, n) - u.at(j - 1, n);
     const double scaled = beta * difference;
     return scaled + u.at(j - 1, n - 1);
+}
+
+// For the Fourier mode u_j^n = G^n e^{ij theta}, with `shift` = e^{-i theta}
+// the mode at j - 1 over the mode at j, the update is
+// G^2 = beta (1 - e^{-i theta}) G + e^{-i theta}: the quadratic G^2 + p G + q = 0
+// returned as {p, q}, p = -beta (1 - e^{-i theta}) and q = -e^{-i theta}.
+inline std::array<std::complex<double>, 2> amplification_quadratic(double c, std::complex<double> shift)
+{
+    const double beta = rhombus_coefficient(c);
+    const std::complex<double> difference = 1.0 - shift;
+    const std::complex<double> scaled = beta * difference;
+    return {-scaled, -shift};
 }
 
 } // namespace advect_rhombus

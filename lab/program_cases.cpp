@@ -9,11 +9,6 @@ namespace lab {
 
 namespace {
 
-double courant_number_of(const frame_settings& frame)
-{
-    return compute_courant_number(frame.speed, frame.time_step, frame.grid_spacing);
-}
-
 std::vector<int> printed_levels_of(const program_case& program)
 {
     std::vector<int> levels;
@@ -23,6 +18,11 @@ std::vector<int> printed_levels_of(const program_case& program)
 }
 
 } // namespace
+
+double program_courant_number(const program_case& program)
+{
+    return compute_courant_number(program.frame.speed, program.frame.time_step, program.frame.grid_spacing);
+}
 
 double program_exact_solution(const program_case& program, double x, double time)
 {
@@ -53,7 +53,7 @@ std::optional<program_outcome> run_program_case(const program_case& program, run
     std::merge(printed.begin(), printed.end(), measured.begin(), measured.end(), std::back_inserter(visited));
     visited.erase(std::unique(visited.begin(), visited.end()), visited.end());
 
-    const double c = courant_number_of(frame);
+    const double c = program_courant_number(program);
     program_outcome result{.outcome = {.name = std::string(program.program), .title = std::string(program.title),
                                        .courant_number = c, .outputs = {}, .measured = {}, .curves = {},
                                        .frames = {}, .diverged_at = std::nullopt},

@@ -49,6 +49,9 @@ inline const std::array program_cases{
 
 inline constexpr int program_printed_levels = printed_levels;
 
+// c = (a dt) / dx of the program's frame, as the program works it out.
+double program_courant_number(const program_case& program);
+
 // The exact solution of a program's case: 1 where pulse_low <= x - a t <=
 // pulse_high, a point within jump_tolerance dx of a moved edge counting as on it.
 double program_exact_solution(const program_case& program, double x, double time);

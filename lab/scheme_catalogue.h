@@ -1,9 +1,12 @@
 #pragma once
 
 // The schemes the lab runs: one record each, with its name, its stencil, the
-// number of time levels it joins and its step. Adding a scheme adds its
-// header with its point update and one line to the catalogue.
+// number of time levels it joins, its step and, for a linear scheme, its
+// growth factor per Fourier mode. Adding a scheme adds its header with its
+// point update and its growth factor side by side, and one line to the
+// catalogue.
 
+#include "lab/amplification.h"
 #include "lab/level_window.h"
 
 #include <span>
@@ -20,6 +23,7 @@ struct lab_scheme {
     int reach_right;        // .. j + reach_right
     bool linear;            // whether a Fourier mode is its own image
     sweep_function sweep;
+    amplification_function amplification; // a linear scheme's G; none for a nonlinear one
 };
 
 std::span<const lab_scheme> lab_schemes();

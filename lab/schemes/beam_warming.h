@@ -5,6 +5,10 @@
 // error leads the short waves, so ripples run ahead of a jump. At c = 1 it
 // hands u_{j-1} on unchanged.
 
+#include "lab/amplification.h"
+
+#include <complex>
+
 namespace lab::beam_warming {
 
 // u_j^{n+1} = u_j - (c/2)(3 u_j - 4 u_{j-1} + u_{j-2})
@@ -22,6 +26,21 @@ double point_update(const levels& u, int j, int n, double c)
     const double half_c = 0.5 * c;
     const double half_c2 = half_c * c;
     const double advected = u.at(j, n) - half_c * d1;
+    return advected + half_c2 * d2;
+}
+
+// The update's growth factor for the Fourier mode u_j = e^{ij theta}, by the
+// same operations in the same order, with `shift` = e^{-i theta} the mode at
+// j - 1 over the mode at j and its square the mode at j - 2:
+// G = 1 - (c/2)(3 - 4 e^{-i theta} + e^{-2i theta}) + (c^2/2)(1 - 2 e^{-i theta} + e^{-2i theta}).
+inline std::complex<double> amplification(double c, std::complex<double> shift)
+{
+    const std::complex<double> two_left = complex_product(shift, shift);
+    const std::complex<double> d1 = (3.0 - 4.0 * shift) + two_left;
+    const std::complex<double> d2 = (1.0 - 2.0 * shift) + two_left;
+    const double half_c = 0.5 * c;
+    const double half_c2 = half_c * c;
+    const std::complex<double> advected = 1.0 - half_c * d1;
     return advected + half_c2 * d2;
 }
 

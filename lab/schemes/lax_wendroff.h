@@ -5,6 +5,8 @@
 // for c <= 1; its phase error lags the short waves, so ripples trail behind a
 // jump. At c = 1 it hands u_{j-1} on unchanged.
 
+#include <complex>
+
 namespace lab::lax_wendroff {
 
 // u_j^{n+1} = u_j - (c/2)(u_{j+1} - u_{j-1}) + (c^2/2)(u_{j+1} - 2 u_j + u_{j-1}),
@@ -21,6 +23,20 @@ double point_update(const levels& u, int j, int n, double c)
     const double half_c = 0.5 * c;
     const double half_c2 = half_c * c;
     const double advected = u.at(j, n) - half_c * d1;
+    return advected + half_c2 * d2;
+}
+
+// The update's growth factor for the Fourier mode u_j = e^{ij theta}, by the
+// same operations in the same order, with `shift` = e^{-i theta} the mode at
+// j - 1 over the mode at j: G = 1 - i c sin theta - c^2 (1 - cos theta).
+inline std::complex<double> amplification(double c, std::complex<double> shift)
+{
+    const std::complex<double> right = std::conj(shift);
+    const std::complex<double> d1 = right - shift;
+    const std::complex<double> d2 = (right - 2.0) + shift;
+    const double half_c = 0.5 * c;
+    const double half_c2 = half_c * c;
+    const std::complex<double> advected = 1.0 - half_c * d1;
     return advected + half_c2 * d2;
 }
 

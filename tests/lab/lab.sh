@@ -12,34 +12,14 @@ scenario=$1
 lab=$2
 shift 2
 programs=("$@")
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 scratch=$(mktemp -d)
 trap 'cd /; umount "$scratch/small" 2>/dev/null; rm -rf "$scratch"' EXIT
 results=$scratch/results
 cd "$scratch" || exit 1
 
-fail() {
-    echo "FAIL (advect_lab, $scenario): $*" >&2
-    exit 1
-}
-
-run_lab() {
-    "$lab" "$@" >"$scratch/stdout" 2>"$scratch/stderr"
-}
-
-expect_status() {
-    [ "$1" -eq "$2" ] || fail "exit status $1, expected $2 (stderr: $(head -c 2000 "$scratch/stderr"))"
-}
-
-expect_stderr() {
-    cmp -s "$scratch/stderr" <(printf '%s\n' "$1") || fail "stderr holds '$(cat "$scratch/stderr")', expected '$1'"
-}
-
-# A complete PNG: the signature, then chunks by their lengths through IEND.
-expect_complete_png() {
-    [ "$(python3 "$here/figure_kind.py" "$1")" = png ] || fail "$1 is not a complete PNG"
-}
+# fail, run_lab, expect_status, expect_stderr, expect_complete_png
+source "$(dirname "${BASH_SOURCE[0]}")/helpers.sh"
 
 # No file of the set holds a NaN or an infinity.
 expect_only_finite_numbers() {
@@ -125,6 +105,14 @@ compare-defaults)
     head -1 "$scratch/stdout" | grep -q -F 'gaussian-square, periodic, J = 100, c = 0.8, T = 1' || fail "caption: $(head -1 "$scratch/stdout")"
     grep -q -F "gaussian-square, periodic, J = 100, c = 0.8, T = 1" "$results/figures.gp" || fail "the figure titles do not carry the experiment"
     expect_only_finite_numbers "$results"
+    ;;
+one-thread)
+    # The schemes march in parallel; one thread gives the same bytes.
+    PATH=/nonexistent run_lab compare --results-dir "$scratch/parallel"
+    expect_status $? 0
+    PATH=/nonexistent ADVECT_LAB_THREADS=1 run_lab compare --results-dir "$scratch/serial"
+    expect_status $? 0
+    diff -r "$scratch/parallel" "$scratch/serial" >/dev/null || fail "one thread and all cores differ: $(diff -r -q "$scratch/parallel" "$scratch/serial" | head -3)"
     ;;
 periodic-wrap)
     # Upwind at c = 1 moves the pulse one point per step: after one period it
@@ -239,7 +227,8 @@ gnuplot-missing)
     mkdir -p "$scratch/bin"
     PATH=$scratch/bin run_lab compare "${quick[@]}" --results-dir "$results"
     expect_status $? 0
-    [ ! -s "$scratch/stderr" ] || fail "stderr: $(cat "$scratch/stderr")"
+    # Nothing on stderr but the warning that FTCS is unstable at c = 0.8.
+    ! grep -v -q -F "advect_lab: warning: ftcs is unstable at c = 0.8" "$scratch/stderr" || fail "stderr: $(cat "$scratch/stderr")"
     grep -q 'upwind' "$results/comparison.csv" || fail "no new comparison.csv"
     [ ! -e "$results/figures/ftcs.png" ] || fail "the earlier figure is still there"
     grep -q "^no figures: gnuplot is not installed; .*gnuplot-nox.*'gnuplot -d figures.gp' in $results\$" "$scratch/stdout" ||

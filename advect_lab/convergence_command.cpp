@@ -1,0 +1,326 @@
+// advect_lab convergence: one experiment on grids refined by halves, and the
+// order at which each scheme's error falls between neighbouring grids.
+
+#include "advect_lab/commands.h"
+#include "advect_lab/console.h"
+#include "advect_lab/interruption.h"
+#include "advect_lab/result_texts.h"
+#include "advect_lab/run_support.h"
+#include "lab/exact_functions.h"
+
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace lab {
+
+namespace {
+
+constexpr const char* convergence_description =
+    "Runs one experiment on J0, 2 J0, .., 2^(K-1) J0 points (--points is J0) and measures each scheme's L1, L2 and\n"
+    "largest error at the end time against the exact solution, and the observed order log2(E(J) / E(2J)) of each\n"
+    "between neighbouring grids. A run whose values stop being finite is reported as diverged and its orders are\n"
+    "left empty. The runs go in parallel on all cores (ADVECT_LAB_THREADS=N limits them to N threads), with the\n"
+    "same results on any number. Defaults: sine, periodic, c = 0.8, T = 1, J0 = 40, K = 7. Prints each scheme's\n"
+    "orders on the finest pair of grids and writes, in DIR:\n"
+    "  convergence.csv             every scheme on every grid, one header line, full precision\n"
+    "  data/convergence_l2.csv     dx and the L2 error, one block per scheme\n"
+    "  figures.gp                  the gnuplot script that draws the figure\n"
+    "  figures/convergence.png     the L2 error against dx, log-log, with reference slopes 1 and 2\n"
+    "The figure needs gnuplot with its pngcairo terminal (Debian: gnuplot-nox).";
+
+constexpr int most_refinements = 12;
+
+// gnuplot's own eight colours repeat after the eighth curve; these do not
+// for every scheme the lab has.
+constexpr std::array<std::string_view, 12> curve_colours{
+    "#9400d3", "#009e73", "#56b4e9", "#e69f00", "#c8b400", "#0072b2",
+    "#e51e10", "#000000", "#a0522d", "#ff69b4", "#808080", "#2e8b57"};
+constexpr std::string_view l2_data = "data/convergence_l2.csv";
+constexpr std::string_view convergence_figure = "figures/convergence.png";
+
+struct study_grid {
+    experiment settings;
+    experiment_grid grid;
+};
+
+// The three norms in the order the files give them.
+std::array<double, 3> norms(const level_figures& figures)
+{
+    return {figures.l1_error, figures.l2_error, figures.largest_error};
+}
+
+// log2(E(J) / E(2J)), or nothing where either run diverged or the finer
+// error is 0 (an exact scheme has no order).
+std::optional<double> observed_order(const level_figures& coarse, const level_figures& fine, std::size_t norm)
+{
+    if (!coarse.finite || !fine.finite)
+        return std::nullopt;
+    const double coarse_error = norms(coarse)[norm];
+    const double fine_error = norms(fine)[norm];
+    if (!(coarse_error > 0.0) || !(fine_error > 0.0))
+        return std::nullopt;
+    return exact_log2(coarse_error / fine_error);
+}
+
+std::string order_text(const std::optional<double>& order, std::string (*number)(double))
+{
+    return order ? number(*order) : std::string{};
+}
+
+std::vector<study_grid> lay_out_study(const experiment& coarsest, int refinements)
+{
+    std::vector<study_grid> grids;
+    for (int k = 0; k < refinements; ++k) {
+        experiment settings = coarsest;
+        settings.intervals = coarsest.intervals << k;
+        // Only the end time is measured: the error there is the study's.
+        settings.outputs = 1;
+        settings.measured_levels = 0;
+        experiment_grid grid = lay_out_grid(settings);
+        grids.push_back({std::move(settings), std::move(grid)});
+    }
+    return grids;
+}
+
+// A grid whose steps do not reach T exactly ends at the nearest whole step,
+// and its error is then measured at that time.
+void note_end_times(const std::vector<study_grid>& grids)
+{
+    for (const study_grid& study : grids) {
+        const double asked = study.settings.end_time;
+        if (std::fabs(study.grid.end_time - asked) <= 1e-12 * asked)
+            continue;
+        report("note: on J = " + std::to_string(study.settings.intervals) + ", T = " + exact_text(asked)
+               + " is not a whole number of steps of dt = " + exact_text(study.grid.time_step) + "; that run ends at T = "
+               + exact_text(study.grid.end_time) + " (" + std::to_string(study.grid.steps) + " steps)");
+    }
+}
+
+// outcomes[g][s]: scheme s on grid g, final level at outputs.back().
+using study_outcomes = std::vector<std::vector<scheme_outcome>>;
+
+std::string format_convergence_csv(const std::vector<study_grid>& grids, const study_outcomes& outcomes)
+{
+    std::string csv = "scheme,points,grid_spacing,steps,end_time,status,l1_error,l2_error,largest_error,"
+                      "l1_order,l2_order,largest_order\n";
+    const std::size_t schemes = outcomes.front().size();
+    for (std::size_t s = 0; s < schemes; ++s) {
+        for (std::size_t g = 0; g < grids.size(); ++g) {
+            const level_figures& figures = outcomes[g][s].outputs.back();
+            csv += outcomes[g][s].name + "," + std::to_string(grids[g].settings.intervals) + ","
+                   + exact_text(grids[g].grid.grid_spacing) + "," + std::to_string(grids[g].grid.steps) + ","
+                   + exact_text(grids[g].grid.end_time) + "," + (figures.finite ? "ok" : "diverged");
+            for (const double error : norms(figures)) {
+                csv += ',';
+                if (figures.finite)
+                    csv += exact_text(error);
+            }
+            for (std::size_t norm = 0; norm < 3; ++norm) {
+                csv += ",";
+                if (g > 0)
+                    csv += order_text(observed_order(outcomes[g - 1][s].outputs.back(), figures, norm), exact_text);
+            }
+            csv += "\n";
+        }
+    }
+    return csv;
+}
+
+std::string diverged_grids(const std::vector<study_grid>& grids, const study_outcomes& outcomes, std::size_t s)
+{
+    std::string list;
+    for (std::size_t g = 0; g < grids.size(); ++g)
+        if (!outcomes[g][s].outputs.back().finite)
+            list += (list.empty() ? "" : ", ") + std::to_string(grids[g].settings.intervals);
+    return list;
+}
+
+std::string format_convergence_table(const std::vector<study_grid>& grids, const study_outcomes& outcomes)
+{
+    const std::size_t finest = grids.size() - 1;
+    std::vector<std::vector<std::string>> rows{{"scheme", "L1 order", "L2 order", "largest-error order",
+                                                "L2 error", "status"}};
+    for (std::size_t s = 0; s < outcomes.front().size(); ++s) {
+        const level_figures& coarse = outcomes[finest - 1][s].outputs.back();
+        const level_figures& fine = outcomes[finest][s].outputs.back();
+        std::vector<std::string> row{outcomes[finest][s].title};
+        for (std::size_t norm = 0; norm < 3; ++norm)
+            row.push_back(order_text(observed_order(coarse, fine, norm), console_number));
+        row.push_back(fine.finite ? console_number(fine.l2_error) : "");
+        const std::string diverged = diverged_grids(grids, outcomes, s);
+        row.push_back(diverged.empty() ? "ok" : "diverged on J = " + diverged);
+        rows.push_back(std::move(row));
+    }
+    return aligned_table(rows, 1, 0);
+}
+
+std::string format_l2_data(const std::vector<study_grid>& grids, const study_outcomes& outcomes)
+{
+    std::string data = "# dx,L2 error at T: one block per scheme, diverged runs and exact ones left out\n";
+    for (std::size_t s = 0; s < outcomes.front().size(); ++s) {
+        if (s > 0)
+            data += "\n\n";
+        data += "# " + outcomes.front()[s].title + "\n";
+        for (std::size_t g = 0; g < grids.size(); ++g) {
+            const level_figures& figures = outcomes[g][s].outputs.back();
+            if (figures.finite && figures.l2_error > 0.0)
+                data += exact_text(grids[g].grid.grid_spacing) + "," + exact_text(figures.l2_error) + "\n";
+        }
+    }
+    return data;
+}
+
+// The reference slopes pass through the median of the schemes' L2 errors on
+// the coarsest grid; the y range stops two decades above the largest of
+// them, so that a scheme whose error grows without bound leaves the figure
+// rather than flattening every other curve.
+std::string format_convergence_script(const std::vector<study_grid>& grids, const study_outcomes& outcomes,
+                                      const std::string& caption)
+{
+    std::vector<double> coarsest;
+    for (const scheme_outcome& outcome : outcomes.front())
+        if (outcome.outputs.back().finite && outcome.outputs.back().l2_error > 0.0)
+            coarsest.push_back(outcome.outputs.back().l2_error);
+    std::ranges::sort(coarsest);
+    const double anchor = coarsest.empty() ? 1.0 : coarsest[coarsest.size() / 2];
+    const double ceiling = coarsest.empty() ? 10.0 : coarsest.back() * 100.0;
+    const std::string dx0 = exact_text(grids.front().grid.grid_spacing);
+
+    std::string script =
+        "# Draws the convergence figure from data/convergence_l2.csv. Run it with\n"
+        "# gnuplot in the directory that holds it: gnuplot -d figures.gp\n"
+        "set datafile separator ','\n"
+        "set grid\n"
+        "set terminal pngcairo noenhanced size 960,600 font ',11'\n"
+        "set output " + gnuplot_string(convergence_figure) + "\n"
+        "set title " + gnuplot_string("L2 error at T against dx: " + caption) + "\n"
+        "set xlabel 'dx'\nset ylabel 'L2 error'\n"
+        "set logscale xy\nset format y '%.0e'\nset key outside right top\n"
+        "set yrange [*:" + exact_text(ceiling) + "]\n"
+        "first_order(x) = " + exact_text(anchor) + " * (x / " + dx0 + ")\n"
+        "second_order(x) = " + exact_text(anchor) + " * (x / " + dx0 + ")**2\n"
+        "plot ";
+    for (std::size_t s = 0; s < outcomes.front().size(); ++s) {
+        const scheme_outcome& outcome = outcomes.front()[s];
+        std::string title = outcome.title;
+        const std::string diverged = diverged_grids(grids, outcomes, s);
+        if (!diverged.empty())
+            title += ", diverged on J = " + diverged;
+        script += gnuplot_string(l2_data) + " index " + std::to_string(s)
+                  + " using 1:2 with linespoints linewidth 2 pointtype " + std::to_string(s % 13 + 1) + " linecolor rgb '"
+                  + std::string(curve_colours[s % curve_colours.size()]) + "' title " + gnuplot_string(title)
+                  + ", \\\n     ";
+    }
+    script += "first_order(x) with lines dashtype 2 linewidth 2 linecolor 'black' title 'slope 1', \\\n"
+              "     second_order(x) with lines dashtype 3 linewidth 2 linecolor 'black' title 'slope 2'\n";
+    return script;
+}
+
+} // namespace
+
+experiment_options convergence_defaults()
+{
+    experiment_options defaults;
+    defaults.points = 40;
+    defaults.profile = "sine";
+    return defaults;
+}
+
+CLI::App* add_convergence_command(CLI::App& lab, convergence_options& options)
+{
+    CLI::App* command = lab.add_subcommand("convergence", "run one experiment on grids refined by halves, and the orders");
+    command->footer(convergence_description);
+    add_experiment_options(*command, options.experiment);
+    // Only the end time is measured, and --points names the coarsest grid.
+    command->remove_option(command->get_option("--outputs"));
+    command->get_option("--points")->description("J0: the coarsest grid, dx = 1/J0 on [0, 1], at least 4");
+    command->add_option("--refinements", options.refinements, "K: the number of grids, 2 <= K <= 12")
+        ->type_name("K")
+        ->check(CLI::Range(2, most_refinements))
+        ->capture_default_str();
+    add_results_option(*command, options.results_directory);
+    return command;
+}
+
+experiment_choice check_convergence_command(const convergence_options& options)
+{
+    experiment_options coarsest = options.experiment;
+    coarsest.outputs = 1;
+    experiment_choice choice = choose_experiment(coarsest);
+    if (!choice.chosen)
+        return choice;
+    const long long finest = static_cast<long long>(options.experiment.points) << (options.refinements - 1);
+    constexpr long long most_points = 100'000'000;
+    if (finest > most_points) {
+        choice.chosen.reset();
+        choice.why_not = "--refinements: the finest grid, " + std::to_string(options.experiment.points) + " * 2^"
+                         + std::to_string(options.refinements - 1) + " = " + std::to_string(finest)
+                         + " points, is more than " + std::to_string(most_points);
+    }
+    return choice;
+}
+
+int run_convergence_command(const experiment& coarsest, const convergence_options& options)
+{
+    for (const lab_scheme* scheme : coarsest.schemes)
+        warn_if_unstable(*scheme, coarsest.courant_number);
+    const std::vector<study_grid> grids = lay_out_study(coarsest, options.refinements);
+    note_end_times(grids);
+    // Every grid may march at once.
+    std::size_t bytes = 0;
+    long long updates = 0;
+    for (const study_grid& study : grids) {
+        bytes += experiment_storage_bytes(study.settings, study.grid);
+        updates += experiment_updates(study.settings, study.grid);
+    }
+    if (!memory_available(bytes))
+        return 1;
+
+    catch_interrupting_signals();
+    run_control control;
+    control.stop_requested = [] { return interrupting_signal() != 0; };
+    std::vector<experiment_result> results(grids.size());
+    {
+        const progress_line progress(control.updates, updates);
+        // The grids in parallel, and each grid's schemes in parallel inside
+        // it; no march depends on another, so the bits are one thread's.
+        tbb::parallel_for(std::size_t{0}, grids.size(), [&](std::size_t g) {
+            results[g] = run_experiment(grids[g].settings, grids[g].grid, control);
+        });
+    }
+    study_outcomes outcomes;
+    for (experiment_result& result : results) {
+        if (result.end == run_end::interrupted)
+            end_by_interrupting_signal();
+        if (result.end == run_end::no_memory) {
+            report("cannot obtain the memory for the run");
+            return 1;
+        }
+        outcomes.push_back(std::move(result.schemes));
+    }
+
+    const std::string caption = coarsest.profile.name() + ", "
+                                + (coarsest.boundary == boundary_kind::periodic ? "periodic" : "inflow")
+                                + ", c = " + exact_text(coarsest.courant_number) + ", T = "
+                                + exact_text(coarsest.end_time) + ", J = "
+                                + std::to_string(grids.front().settings.intervals) + " to "
+                                + std::to_string(grids.back().settings.intervals);
+    print(caption + "; orders log2(E(J) / E(2J)) on the finest pair, J = "
+          + std::to_string(grids[grids.size() - 2].settings.intervals) + " and "
+          + std::to_string(grids.back().settings.intervals) + "\n\n");
+    print(format_convergence_table(grids, outcomes));
+
+    result_set files(options.results_directory);
+    files.add_file("convergence.csv", format_convergence_csv(grids, outcomes));
+    files.add_file(std::string(l2_data), format_l2_data(grids, outcomes));
+    files.add_figures({.name = std::string(figure_script_name),
+                       .text = format_convergence_script(grids, outcomes, caption),
+                       .figures = {std::string(convergence_figure)}});
+    const int status = put_results_in_place(files, "convergence.csv");
+    return status != 0 ? status : console_failed() ? 1 : 0;
+}
+
+} // namespace lab

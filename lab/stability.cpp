@@ -1,0 +1,151 @@
+#include "lab/stability.h"
+
+#include "lab/exact_functions.h"
+
+#include <tbb/parallel_for.h>
+
+#include <numbers>
+
+namespace lab {
+
+namespace {
+
+std::vector<std::complex<double>> shifts_on_theta_grid()
+{
+    std::vector<std::complex<double>> shifts;
+    shifts.reserve(theta_samples);
+    for (int i = 1; i <= theta_samples; ++i) {
+        const double theta = sampled_theta(i);
+        shifts.emplace_back(exact_cos(theta), -exact_sin(theta));
+    }
+    return shifts;
+}
+
+double largest_root_modulus(const amplification_roots& roots)
+{
+    double largest = modulus(roots.root[0]);
+    if (roots.count == 2)
+        largest = std::max(largest, modulus(roots.root[1]));
+    return largest;
+}
+
+double squared_distance(std::complex<double> z, std::complex<double> w)
+{
+    const double real = z.real() - w.real();
+    const double imaginary = z.imag() - w.imag();
+    return real * real + imaginary * imaginary;
+}
+
+// The root nearer `reference`, the first on a tie.
+std::complex<double> nearer_root(const amplification_roots& roots, std::complex<double> reference)
+{
+    if (roots.count == 1)
+        return roots.root[0];
+    return squared_distance(roots.root[1], reference) < squared_distance(roots.root[0], reference) ? roots.root[1]
+                                                                                                     : roots.root[0];
+}
+
+bool grows(double amplification)
+{
+    return amplification > 1.0 + growth_tolerance;
+}
+
+} // namespace
+
+double sampled_theta(int i)
+{
+    return (static_cast<double>(i) * std::numbers::pi) / static_cast<double>(theta_samples);
+}
+
+std::span<const std::complex<double>> sampled_shifts()
+{
+    static const std::vector<std::complex<double>> shifts = shifts_on_theta_grid();
+    return shifts;
+}
+
+double sampled_courant(int k)
+{
+    return static_cast<double>(k) / static_cast<double>(courant_divisions);
+}
+
+std::string_view verdict_text(stability_verdict verdict)
+{
+    switch (verdict) {
+    case stability_verdict::stable:
+        return "stable";
+    case stability_verdict::neutral:
+        return "neutral";
+    case stability_verdict::unstable:
+        return "unstable";
+    }
+    return "unstable";
+}
+
+largest_growth find_largest_growth(amplification_function amplification, double c)
+{
+    const std::span<const std::complex<double>> shifts = sampled_shifts();
+    largest_growth growth{.amplification = -1.0, .at_theta = 0.0, .verdict = stability_verdict::neutral};
+    bool kept_everywhere = true;
+    for (int i = 1; i <= theta_samples; ++i) {
+        const amplification_roots roots = amplification(c, shifts[static_cast<std::size_t>(i - 1)]);
+        const double largest = largest_root_modulus(roots);
+        if (largest > growth.amplification) {
+            growth.amplification = largest;
+            growth.at_theta = sampled_theta(i);
+        }
+        for (int r = 0; r < roots.count; ++r)
+            kept_everywhere = kept_everywhere && modulus(roots.root[static_cast<std::size_t>(r)]) >= 1.0 - growth_tolerance;
+    }
+    growth.verdict = grows(growth.amplification) ? stability_verdict::unstable
+                     : kept_everywhere          ? stability_verdict::neutral
+                                                : stability_verdict::stable;
+    return growth;
+}
+
+mode_curves trace_modes(amplification_function amplification, double c)
+{
+    const std::span<const std::complex<double>> shifts = sampled_shifts();
+    mode_curves curves;
+    curves.amplification.reserve(theta_samples);
+    curves.phase_speed.reserve(theta_samples);
+    std::complex<double> physical = 1.0;
+    for (int i = 1; i <= theta_samples; ++i) {
+        const amplification_roots roots = amplification(c, shifts[static_cast<std::size_t>(i - 1)]);
+        physical = nearer_root(roots, physical);
+        const double travelled = c * sampled_theta(i);
+        curves.amplification.push_back(largest_root_modulus(roots));
+        curves.phase_speed.push_back(exact_atan2(physical.imag(), physical.real()) / -travelled);
+    }
+    return curves;
+}
+
+std::vector<double> stability_diagram(amplification_function amplification)
+{
+    std::vector<double> diagram(courant_samples);
+    // Each c is worked out on its own, so the values are the same on any
+    // number of threads.
+    tbb::parallel_for(1, courant_samples + 1, [&](int k) {
+        diagram[static_cast<std::size_t>(k - 1)] = find_largest_growth(amplification, sampled_courant(k)).amplification;
+    });
+    return diagram;
+}
+
+double stable_courant_max(std::span<const double> diagram)
+{
+    double largest = 0.0;
+    for (std::size_t k = 0; k < diagram.size() && !grows(diagram[k]); ++k)
+        largest = sampled_courant(static_cast<int>(k) + 1);
+    return largest;
+}
+
+std::optional<double> unstable_growth(const lab_scheme& scheme, double c)
+{
+    if (!scheme.linear || !scheme.amplification)
+        return std::nullopt;
+    const largest_growth growth = find_largest_growth(scheme.amplification, c);
+    if (growth.verdict != stability_verdict::unstable)
+        return std::nullopt;
+    return growth.amplification;
+}
+
+} // namespace lab

@@ -1,0 +1,77 @@
+#pragma once
+
+// Von Neumann analysis of the lab's linear schemes: how much each Fourier
+// mode e^{ij theta} grows per step and how fast it travels, sampled on a
+// fixed grid of theta in (0, pi] and of c in (0, 3].
+
+#include "lab/amplification.h"
+#include "lab/scheme_catalogue.h"
+
+#include <complex>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace lab {
+
+// theta_i = (i pi) / theta_samples for i = 1..theta_samples: pi / 2 at
+// i = theta_samples / 2 and pi at the last, both exactly the doubles
+// nearest them, since the division is by a power of two.
+inline constexpr int theta_samples = 2048;
+double sampled_theta(int i);
+
+// e^{-i theta_i} from the correctly rounded cosine and sine, element i - 1
+// for theta_i; worked out once and shared.
+std::span<const std::complex<double>> sampled_shifts();
+
+// c_k = k / courant_divisions for k = 1..courant_samples: 0.001 to 3, with 1
+// and 2 among them exactly.
+inline constexpr int courant_divisions = 1000;
+inline constexpr int courant_samples = 3 * courant_divisions;
+double sampled_courant(int k);
+
+// A mode counts as growing where |G| > 1 + growth_tolerance, as kept where
+// |G| >= 1 - growth_tolerance.
+inline constexpr double growth_tolerance = 1e-12;
+
+enum class stability_verdict {
+    stable,   // |G| <= 1 + tolerance at every theta
+    neutral,  // stable, and |G| >= 1 - tolerance at every theta
+    unstable, // some mode grows
+};
+std::string_view verdict_text(stability_verdict verdict);
+
+// What the limited schemes are reported as, having no G.
+inline constexpr std::string_view nonlinear_verdict = "nonlinear, total-variation diminishing for 0 <= c <= 1";
+inline constexpr double nonlinear_courant_max = 1.0;
+
+struct largest_growth {
+    double amplification; // the largest |G| over theta and over both roots of a three-level scheme
+    double at_theta;      // the first sampled theta where it is reached
+    stability_verdict verdict;
+};
+largest_growth find_largest_growth(amplification_function amplification, double c);
+
+// At each sampled theta: the largest |G| of the roots, and the relative phase
+// speed arg G / (-c theta) of the physical mode. For a three-level scheme the
+// physical root is the one nearest 1 at theta_1, then at each theta the one
+// nearest the previous theta's physical root, which follows it through the
+// cut where the two roots trade places.
+struct mode_curves {
+    std::vector<double> amplification;
+    std::vector<double> phase_speed;
+};
+mode_curves trace_modes(amplification_function amplification, double c);
+
+// The largest |G| over theta at each c_k, k = 1..courant_samples (element k - 1).
+std::vector<double> stability_diagram(amplification_function amplification);
+
+// The largest c_k such that every c_1..c_k is stable; 0 where even c_1 is not.
+double stable_courant_max(std::span<const double> diagram);
+
+// The largest |G| of a linear scheme that is unstable at c; nothing for a
+// stable or nonlinear one.
+std::optional<double> unstable_growth(const lab_scheme& scheme, double c);
+
+} // namespace lab

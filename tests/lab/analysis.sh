@@ -1,0 +1,199 @@
+#!/usr/bin/env bash
+# analysis.sh SCENARIO ADVECT_LAB
+#
+# Runs the built advect_lab's stability and convergence commands, and the
+# warning before a run, the way a user does, in a scratch directory, and
+# checks their console, files and exit status against the mathematics.
+set -u
+
+scenario=$1
+lab=$2
+
+scratch=$(mktemp -d)
+trap 'cd /; rm -rf "$scratch"' EXIT
+results=$scratch/results
+cd "$scratch" || exit 1
+
+source "$(dirname "${BASH_SOURCE[0]}")/helpers.sh"
+
+# The field of a CSV row by the header's name; the verdict of a limited
+# scheme is quoted, since it holds a comma.
+csv_field() { # file key-column key column
+    python3 - "$@" <<'PY'
+import csv, sys
+path, key_column, key, column = sys.argv[1:]
+for row in csv.DictReader(open(path)):
+    if row[key_column] == key:
+        print(row[column])
+        break
+PY
+}
+
+# |value - expected| <= tolerance
+expect_near() { # what value expected tolerance
+    python3 -c "import sys; v, e, t = map(float, sys.argv[1:]); sys.exit(0 if abs(v - e) <= t else 1)" "$2" "$3" "$4" ||
+        fail "$1 is $2, expected $3 within $4"
+}
+
+expect_header() { # file header
+    [ "$(head -1 "$1")" = "$2" ] || fail "$(basename "$1") header: $(head -1 "$1")"
+}
+
+scheme_listed() {
+    grep -q "^$1," "$2"
+}
+
+case $scenario in
+stability-defaults)
+    command -v gnuplot >/dev/null || { echo "gnuplot is not installed; skipped"; exit 77; }
+    run_lab stability --results-dir "$results"
+    expect_status $? 0
+    csv=$results/stability.csv
+    expect_header "$csv" scheme,courant_number,largest_amplification,at_theta,verdict,stable_courant_max
+    # FTCS: sqrt(1 + c^2) at theta = pi/2, and unstable at every c.
+    expect_near "FTCS's largest |G|" "$(csv_field "$csv" scheme ftcs largest_amplification)" 1.2806248474865698 1e-15
+    expect_near "FTCS's theta" "$(csv_field "$csv" scheme ftcs at_theta)" 1.5707963267948966 1e-15
+    [ "$(csv_field "$csv" scheme ftcs verdict)" = unstable ] || fail "FTCS is not unstable"
+    [ "$(csv_field "$csv" scheme ftcs stable_courant_max)" = 0 ] || fail "FTCS has a stable range"
+    for scheme in leapfrog rhombus; do
+        [ "$(csv_field "$csv" scheme $scheme verdict)" = neutral ] || fail "$scheme is not neutral at c = 0.8"
+    done
+    [ "$(csv_field "$csv" scheme upwind verdict)" = stable ] || fail "upwind is not stable at c = 0.8"
+    for scheme in leapfrog upwind rhombus lax-friedrichs lax-wendroff; do
+        scheme_listed $scheme "$csv" || continue
+        [ "$(csv_field "$csv" scheme $scheme stable_courant_max)" = 1 ] || fail "$scheme is not stable up to c = 1"
+    done
+    if scheme_listed beam-warming "$csv"; then
+        [ "$(csv_field "$csv" scheme beam-warming stable_courant_max)" = 2 ] || fail "Beam-Warming is not stable up to c = 2"
+    fi
+    for scheme in minmod superbee mc van-leer; do
+        scheme_listed $scheme "$csv" || continue
+        [ "$(csv_field "$csv" scheme $scheme verdict)" = "nonlinear, total-variation diminishing for 0 <= c <= 1" ] ||
+            fail "$scheme is not reported as nonlinear"
+        [ -z "$(csv_field "$csv" scheme $scheme largest_amplification)" ] || fail "$scheme has a |G|"
+    done
+    # theta on 2048 points, c on 3000, with 1 and 2 among them.
+    [ "$(wc -l <"$results/amplification.csv")" -eq 2049 ] || fail "amplification.csv has no 2048 thetas"
+    [ "$(wc -l <"$results/data/stability_diagram.csv")" -eq 3001 ] || fail "the stability diagram has no 3000 c"
+    grep -q '^1,' "$results/data/stability_diagram.csv" && grep -q '^2,' "$results/data/stability_diagram.csv" ||
+        fail "c = 1 and c = 2 are not on the diagram's grid"
+    for figure in amplification phase_speed stability_diagram; do
+        expect_complete_png "$results/figures/$figure.png"
+    done
+    grep -q -x -F "wrote $results/stability.csv" "$scratch/stdout" || fail "stdout does not say where the table went"
+    grep -q -E '^FTCS +unstable +1\.28062 +0\.5 +0$' "$scratch/stdout" || fail "the console's FTCS line: $(grep FTCS "$scratch/stdout")"
+    [ ! -s "$scratch/stderr" ] || fail "stderr: $(cat "$scratch/stderr")"
+    ;;
+stability-above-one)
+    # Past c = 1: upwind |1 - 2c| and leapfrog c + sqrt(c^2 - 1).
+    run_lab stability --schemes upwind,leapfrog --courant 1.5 --results-dir "$results"
+    expect_status $? 0
+    expect_near "upwind's largest |G|" "$(csv_field "$results/stability.csv" scheme upwind largest_amplification)" 2 1e-14
+    expect_near "leapfrog's largest |G|" "$(csv_field "$results/stability.csv" scheme leapfrog largest_amplification)" \
+        2.618033988749895 1e-14
+    [ "$(awk -F, 'NR > 1' "$results/stability.csv" | wc -l)" -eq 2 ] || fail "not just the two schemes asked for"
+    ;;
+warning)
+    # Once per unstable scheme, on stderr, and the run goes on.
+    run_lab compare --schemes ftcs,upwind,ftcs --courant 0.8 --points 40 --until 0.2 --results-dir "$results"
+    expect_status $? 0
+    [ "$(cat "$scratch/stderr")" = "advect_lab: warning: ftcs is unstable at c = 0.8: a mode grows by up to 1.280625 per step" ] ||
+        fail "compare's stderr: $(cat "$scratch/stderr")"
+    [ -s "$results/comparison.csv" ] || fail "compare did not go on"
+    run_lab programs --results-dir "$results/programs"
+    expect_status $? 0
+    [ "$(grep -c warning "$scratch/stderr")" -eq 1 ] || fail "programs warns other than once: $(cat "$scratch/stderr")"
+    grep -q -x -F "advect_lab: warning: ftcs is unstable at c = 0.1: a mode grows by up to 1.004988 per step" "$scratch/stderr" ||
+        fail "programs' stderr: $(cat "$scratch/stderr")"
+    # A stable run is not warned about.
+    run_lab compare --schemes upwind,leapfrog --courant 1 --points 40 --until 0.2 --results-dir "$results"
+    expect_status $? 0
+    ! grep -q warning "$scratch/stderr" || fail "a stable run is warned about: $(cat "$scratch/stderr")"
+    ;;
+convergence-orders)
+    # The default study: sine, periodic, c = 0.8, T = 1, J = 40 .. 2560.
+    command -v gnuplot >/dev/null || { echo "gnuplot is not installed; skipped"; exit 77; }
+    run_lab convergence --results-dir "$results"
+    expect_status $? 0
+    csv=$results/convergence.csv
+    expect_header "$csv" scheme,points,grid_spacing,steps,end_time,status,l1_error,l2_error,largest_error,l1_order,l2_order,largest_order
+    # Every grid reaches T = 1 in N = 1.25 J steps.
+    awk -F, 'NR > 1 && $4 != $2 * 5 / 4 { exit 1 }' "$csv" || fail "a grid does not take 1.25 J steps"
+    finest_order() { awk -F, -v s="$1" '$1 == s && $2 == 2560 { print $11 }' "$csv"; }
+    for row in upwind:1 lax-friedrichs:1 leapfrog:2 rhombus:2 lax-wendroff:2 beam-warming:2; do
+        scheme=${row%:*}
+        scheme_listed "$scheme" "$csv" || continue
+        expect_near "$scheme's L2 order on the finest pair" "$(finest_order "$scheme")" "${row#*:}" 0.05
+    done
+    # FTCS's round-off grows by 1.28 per step: its finest runs diverge and
+    # have no orders.
+    awk -F, '$1 == "ftcs" && $2 == 2560 && $6 == "diverged" && $8 == "" && $11 == "" { found = 1 } END { exit !found }' "$csv" ||
+        fail "FTCS on J = 2560 is not reported as diverged with empty cells"
+    grep -q -E '^FTCS .*diverged on J = .*2560$' "$scratch/stdout" || fail "the console does not say FTCS diverged"
+    ! grep -q -i -E '(^|,)-?(nan|inf)' "$csv" || fail "convergence.csv holds NaN or inf"
+    expect_complete_png "$results/figures/convergence.png"
+    grep -q "slope 1" "$results/figures.gp" && grep -q "slope 2" "$results/figures.gp" || fail "no reference slopes"
+    ;;
+convergence-threads)
+    # The same bytes on one thread as on all cores.
+    # The default study: every scheme on seven grids, all marching at once.
+    mkdir -p "$results/one" "$results/all"
+    (cd "$results/one" && ADVECT_LAB_THREADS=1 run_lab convergence --results-dir .)
+    expect_status $? 0
+    cp "$scratch/stdout" "$scratch/one_stdout"
+    (cd "$results/all" && run_lab convergence --results-dir .)
+    expect_status $? 0
+    cmp -s "$scratch/one_stdout" "$scratch/stdout" || fail "the console differs between one thread and all"
+    for file in convergence.csv data/convergence_l2.csv figures.gp; do
+        cmp -s "$results/one/$file" "$results/all/$file" || fail "$file differs between one thread and all"
+    done
+    ;;
+convergence-whole-steps)
+    # At c = 0.7, T = 1 is no whole number of steps on J = 40: the user is told.
+    run_lab convergence --courant 0.7 --refinements 2 --schemes upwind --results-dir "$results"
+    expect_status $? 0
+    grep -q -F "advect_lab: note: on J = 40, T = 1 is not a whole number of steps" "$scratch/stderr" ||
+        fail "no note of the end time: $(cat "$scratch/stderr")"
+    ;;
+bad-input)
+    while IFS='|' read -r variable arguments message; do
+        [ -z "$arguments" ] && continue
+        # shellcheck disable=SC2086
+        (cd "$scratch" && env $variable "$lab" $arguments) >"$scratch/stdout" 2>"$scratch/stderr"
+        status=$?
+        [ $status -eq 2 ] || fail "'$variable $arguments' exits $status, expected 2 ($(cat "$scratch/stderr"))"
+        grep -q -F -- "$message" "$scratch/stderr" || fail "'$arguments' says '$(cat "$scratch/stderr")', expected '$message'"
+        [ ! -s "$scratch/stdout" ] || fail "'$arguments' printed on stdout"
+        [ -z "$(find "$scratch" -name '*.csv')" ] || fail "'$arguments' wrote files"
+    done <<'TABLE'
+X=1|stability --courant 0|--courant
+X=1|stability --courant 11|--courant
+X=1|stability --schemes upwind,nonsense|unknown scheme 'nonsense'
+X=1|convergence --refinements 1|--refinements
+X=1|convergence --refinements 13|--refinements
+X=1|convergence --points 3|--points
+X=1|convergence --points 100000000 --refinements 2|--refinements: the finest grid
+X=1|convergence --outputs 4|--outputs
+X=1|convergence --until 0|--until
+ADVECT_LAB_THREADS=0|convergence|ADVECT_LAB_THREADS
+ADVECT_LAB_THREADS=two|stability|ADVECT_LAB_THREADS
+TABLE
+    ;;
+help)
+    run_lab stability --help
+    expect_status $? 0
+    for word in stability.csv amplification.csv stability_diagram.png 1e-12; do
+        grep -q -F -- "$word" "$scratch/stdout" || fail "stability --help does not mention $word"
+    done
+    run_lab convergence --help
+    expect_status $? 0
+    for word in convergence.csv convergence.png --refinements ADVECT_LAB_THREADS "J0 = 40"; do
+        grep -q -F -- "$word" "$scratch/stdout" || fail "convergence --help does not mention $word"
+    done
+    ! grep -q -F -- "--outputs" "$scratch/stdout" || fail "convergence --help offers --outputs"
+    ;;
+*)
+    fail "unknown scenario"
+    ;;
+esac
+exit 0

@@ -1,0 +1,256 @@
+// The lab's Fourier analysis against closed forms: the largest growth per
+// step, the verdicts, the stable ranges of c and the phase speed, and the
+// complex arithmetic beneath them.
+
+#include "lab/amplification.h"
+#include "lab/scheme_catalogue.h"
+#include "lab/stability.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+namespace {
+
+using namespace lab;
+
+const lab_scheme& scheme_named(std::string_view name)
+{
+    const lab_scheme* scheme = find_scheme(name);
+    if (!scheme)
+        throw std::invalid_argument("no scheme " + std::string(name));
+    return *scheme;
+}
+
+struct growth_case {
+    std::string_view scheme;
+    double c;
+    double largest; // the closed form
+};
+
+std::string growth_case_name(const testing::TestParamInfo<growth_case>& info)
+{
+    std::string name = std::string(info.param.scheme) + "_at_c_" + std::to_string(info.param.c);
+    for (char& ch : name)
+        if (ch == '.' || ch == '-')
+            ch = '_';
+    return name;
+}
+
+class LargestGrowth : public testing::TestWithParam<growth_case> {};
+
+TEST_P(LargestGrowth, is_the_closed_form_over_theta_and_both_roots)
+{
+    const growth_case& row = GetParam();
+    SCOPED_TRACE(std::string(row.scheme) + " at c = " + std::to_string(row.c));
+    const largest_growth growth = find_largest_growth(scheme_named(row.scheme).amplification, row.c);
+    EXPECT_NEAR(growth.amplification, row.largest, 1e-14 * row.largest);
+    EXPECT_EQ(growth.verdict == stability_verdict::unstable, row.largest > 1.0 + growth_tolerance);
+}
+
+double ftcs_growth(double c) { return std::sqrt(1.0 + c * c); }
+double leapfrog_growth(double c) { return c + std::sqrt(c * c - 1.0); }
+
+INSTANTIATE_TEST_SUITE_P(
+    ClosedForms, LargestGrowth,
+    testing::Values(
+        // sqrt(1 + c^2) at theta = pi/2, below and above 1.
+        growth_case{"ftcs", 0.1, ftcs_growth(0.1)}, growth_case{"ftcs", 0.5, ftcs_growth(0.5)},
+        growth_case{"ftcs", 0.8, ftcs_growth(0.8)}, growth_case{"ftcs", 1.0, ftcs_growth(1.0)},
+        growth_case{"ftcs", 1.5, ftcs_growth(1.5)}, growth_case{"ftcs", 3.0, ftcs_growth(3.0)},
+        // |1 - 2c| at theta = pi once c > 1.
+        growth_case{"upwind", 1.25, 1.5}, growth_case{"upwind", 1.5, 2.0}, growth_case{"upwind", 2.5, 4.0},
+        // c + sqrt(c^2 - 1) at theta = pi/2 once c > 1.
+        growth_case{"leapfrog", 1.25, leapfrog_growth(1.25)}, growth_case{"leapfrog", 2.0, leapfrog_growth(2.0)},
+        growth_case{"leapfrog", 3.0, leapfrog_growth(3.0)},
+        // max(1, c): 1 at theta = pi, c at theta = pi/2.
+        growth_case{"lax-friedrichs", 0.5, 1.0}, growth_case{"lax-friedrichs", 0.8, 1.0},
+        growth_case{"lax-friedrichs", 1.5, 1.5}, growth_case{"lax-friedrichs", 2.5, 2.5},
+        // |1 - 2c^2| at theta = pi once c > 1.
+        growth_case{"lax-wendroff", 1.25, 2.125}, growth_case{"lax-wendroff", 1.5, 3.5},
+        growth_case{"lax-wendroff", 3.0, 17.0},
+        // At c = 2 it shifts by two points: G = e^{-2i theta}.
+        growth_case{"beam-warming", 2.0, 1.0},
+        // Both roots of modulus 1 below 1.
+        growth_case{"leapfrog", 0.5, 1.0}, growth_case{"leapfrog", 0.8, 1.0}, growth_case{"rhombus", 0.6, 1.0},
+        // beta = 1 - 2c: at theta = pi the roots are beta +- sqrt(beta^2 - 1); -2 - sqrt(3) at c = 1.5.
+        growth_case{"rhombus", 1.5, 2.0 + std::sqrt(3.0)}),
+    growth_case_name);
+
+struct verdict_case {
+    std::string_view scheme;
+    double c;
+    stability_verdict verdict;
+};
+
+class Verdict : public testing::TestWithParam<verdict_case> {};
+
+TEST_P(Verdict, follows_the_largest_and_smallest_root_moduli)
+{
+    const verdict_case& row = GetParam();
+    SCOPED_TRACE(std::string(row.scheme) + " at c = " + std::to_string(row.c));
+    EXPECT_EQ(find_largest_growth(scheme_named(row.scheme).amplification, row.c).verdict, row.verdict);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Schemes, Verdict,
+    testing::Values(verdict_case{"leapfrog", 0.001, stability_verdict::neutral},
+                    verdict_case{"leapfrog", 0.5, stability_verdict::neutral},
+                    verdict_case{"leapfrog", 0.8, stability_verdict::neutral},
+                    verdict_case{"leapfrog", 1.0, stability_verdict::neutral},
+                    verdict_case{"leapfrog", 1.001, stability_verdict::unstable},
+                    verdict_case{"rhombus", 0.3, stability_verdict::neutral},
+                    verdict_case{"rhombus", 0.6, stability_verdict::neutral},
+                    verdict_case{"rhombus", 1.0, stability_verdict::neutral},
+                    verdict_case{"upwind", 0.5, stability_verdict::stable},
+                    // At c = 1 every mode moves one point per step unchanged.
+                    verdict_case{"upwind", 1.0, stability_verdict::neutral},
+                    verdict_case{"lax-wendroff", 0.8, stability_verdict::stable},
+                    verdict_case{"lax-wendroff", 1.0, stability_verdict::neutral},
+                    verdict_case{"lax-friedrichs", 0.8, stability_verdict::stable},
+                    verdict_case{"beam-warming", 1.5, stability_verdict::stable},
+                    verdict_case{"beam-warming", 2.0, stability_verdict::neutral},
+                    verdict_case{"ftcs", 0.001, stability_verdict::unstable},
+                    verdict_case{"ftcs", 0.8, stability_verdict::unstable}));
+
+struct range_case {
+    std::string_view scheme;
+    double courant_max;
+};
+
+class StableRange : public testing::TestWithParam<range_case> {};
+
+TEST_P(StableRange, ends_where_the_first_mode_starts_to_grow)
+{
+    const range_case& row = GetParam();
+    SCOPED_TRACE(std::string(row.scheme));
+    const std::vector<double> diagram = stability_diagram(scheme_named(row.scheme).amplification);
+    ASSERT_EQ(diagram.size(), static_cast<std::size_t>(courant_samples));
+    EXPECT_EQ(stable_courant_max(diagram), row.courant_max);
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, StableRange,
+                         testing::Values(range_case{"upwind", 1.0}, range_case{"leapfrog", 1.0},
+                                         range_case{"rhombus", 1.0}, range_case{"lax-friedrichs", 1.0},
+                                         range_case{"lax-wendroff", 1.0}, range_case{"beam-warming", 2.0},
+                                         // Unstable at every c > 0: not even the first step is stable.
+                                         range_case{"ftcs", 0.0}));
+
+TEST(Catalogue, gives_every_linear_scheme_its_growth_factor_and_no_nonlinear_one_any)
+{
+    for (const lab_scheme& scheme : lab_schemes()) {
+        SCOPED_TRACE(std::string(scheme.name));
+        EXPECT_EQ(scheme.linear, scheme.amplification != nullptr);
+        if (scheme.amplification) {
+            EXPECT_EQ(scheme.amplification(0.5, {1.0, 0.0}).count, scheme.time_levels - 1);
+        }
+    }
+}
+
+TEST(SampleGrids, hold_pi_over_2_pi_and_the_courant_numbers_1_and_2_exactly)
+{
+    EXPECT_EQ(sampled_theta(theta_samples / 2), std::numbers::pi / 2.0);
+    EXPECT_EQ(sampled_theta(theta_samples), std::numbers::pi);
+    EXPECT_EQ(sampled_courant(courant_divisions), 1.0);
+    EXPECT_EQ(sampled_courant(2 * courant_divisions), 2.0);
+    EXPECT_EQ(sampled_courant(courant_samples), 3.0);
+    EXPECT_EQ(sampled_shifts().size(), static_cast<std::size_t>(theta_samples));
+    // sin(pi/2) rounds to 1 exactly, and cos(pi) to -1.
+    EXPECT_EQ(sampled_shifts()[theta_samples / 2 - 1].imag(), -1.0);
+    EXPECT_EQ(sampled_shifts()[theta_samples - 1].real(), -1.0);
+}
+
+TEST(PhaseSpeed, of_leapfrog_is_asin_of_c_sin_theta_over_c_theta)
+{
+    const double c = 0.8;
+    const mode_curves curves = trace_modes(scheme_named("leapfrog").amplification, c);
+    for (int i = 1; i <= theta_samples; i += 97) {
+        const double theta = sampled_theta(i);
+        SCOPED_TRACE("theta = " + std::to_string(theta));
+        EXPECT_NEAR(curves.phase_speed[static_cast<std::size_t>(i - 1)], std::asin(c * std::sin(theta)) / (c * theta),
+                    1e-12);
+        EXPECT_NEAR(curves.amplification[static_cast<std::size_t>(i - 1)], 1.0, 1e-15);
+    }
+}
+
+TEST(PhaseSpeed, of_every_linear_scheme_tends_to_1_as_theta_tends_to_0)
+{
+    for (const lab_scheme& scheme : lab_schemes()) {
+        if (!scheme.linear)
+            continue;
+        SCOPED_TRACE(std::string(scheme.name));
+        const mode_curves curves = trace_modes(scheme.amplification, 0.8);
+        EXPECT_NEAR(curves.phase_speed.front(), 1.0, 1e-5);
+        EXPECT_NEAR(curves.amplification.front(), 1.0, 1e-5);
+    }
+}
+
+TEST(Catalogue, reports_the_limited_schemes_as_nonlinear_with_no_growth_factor)
+{
+    for (const std::string_view name : {"minmod", "superbee", "mc", "van-leer"}) {
+        SCOPED_TRACE(std::string(name));
+        EXPECT_FALSE(scheme_named(name).linear);
+        EXPECT_FALSE(unstable_growth(scheme_named(name), 5.0));
+    }
+}
+
+TEST(PhaseSpeed, of_upwind_at_theta_pi_is_one_over_c)
+{
+    // G(pi) = 1 - 2c < 0: the 2 dx wave turns by pi per step, as if moving 1/c too fast.
+    const mode_curves curves = trace_modes(scheme_named("upwind").amplification, 0.8);
+    EXPECT_NEAR(curves.phase_speed.back(), 1.25, 1e-15);
+}
+
+TEST(PhaseSpeed, of_the_rhombus_scheme_follows_its_physical_root_through_theta_pi)
+{
+    // At theta = pi the roots are beta +- i sqrt(1 - beta^2), where the
+    // principal square root jumps sides; the physical mode, moving right, is
+    // the one with arg G = -acos(beta).
+    const double c = 0.8;
+    const double beta = 1.0 - 2.0 * c;
+    const mode_curves curves = trace_modes(scheme_named("rhombus").amplification, c);
+    EXPECT_NEAR(curves.phase_speed.back(), std::acos(beta) / (c * std::numbers::pi), 1e-12);
+}
+
+TEST(PrincipalSqrt, gives_the_root_with_nonnegative_real_part_and_squares_back)
+{
+    struct row {
+        std::complex<double> z, root;
+    };
+    for (const row& r : {row{{-4.0, 0.0}, {0.0, 2.0}}, row{{-4.0, -0.0}, {0.0, -2.0}}, row{{3.0, 4.0}, {2.0, 1.0}},
+                         row{{-3.0, 4.0}, {1.0, 2.0}}, row{{-3.0, -4.0}, {1.0, -2.0}}, row{{0.0, 2.0}, {1.0, 1.0}},
+                         row{{0.0, 0.0}, {0.0, 0.0}}, row{{9.0, 0.0}, {3.0, 0.0}}}) {
+        SCOPED_TRACE(std::to_string(r.z.real()) + " + " + std::to_string(r.z.imag()) + "i");
+        const std::complex<double> root = principal_sqrt(r.z);
+        EXPECT_EQ(root.real(), r.root.real());
+        EXPECT_EQ(root.imag(), r.root.imag());
+    }
+}
+
+TEST(MonicQuadraticRoots, have_the_sum_minus_p_and_the_product_q)
+{
+    const std::complex<double> p{0.3, -1.7};
+    const std::complex<double> q{-0.6, 0.8};
+    const amplification_roots roots = monic_quadratic_roots(p, q);
+    ASSERT_EQ(roots.count, 2);
+    const std::complex<double> sum = roots.root[0] + roots.root[1];
+    const std::complex<double> product = complex_product(roots.root[0], roots.root[1]);
+    EXPECT_NEAR(sum.real(), -p.real(), 1e-15);
+    EXPECT_NEAR(sum.imag(), -p.imag(), 1e-15);
+    EXPECT_NEAR(product.real(), q.real(), 1e-15);
+    EXPECT_NEAR(product.imag(), q.imag(), 1e-15);
+}
+
+TEST(UnstableGrowth, names_the_largest_growth_of_an_unstable_scheme_only)
+{
+    const std::optional<double> ftcs = unstable_growth(scheme_named("ftcs"), 0.8);
+    ASSERT_TRUE(ftcs);
+    EXPECT_NEAR(*ftcs, std::sqrt(1.64), 1e-15);
+    EXPECT_FALSE(unstable_growth(scheme_named("upwind"), 0.8));
+    EXPECT_FALSE(unstable_growth(scheme_named("upwind"), 1.0));
+    EXPECT_FALSE(unstable_growth(scheme_named("leapfrog"), 1.0));
+}
+
+} // namespace
