@@ -234,6 +234,17 @@ std::vector<scheme_note> comparison_notes(const csv_table& table, std::string_vi
     return notes;
 }
 
+// A subcommand's defaults make an experiment; were they ever to fail its
+// checks, the report fails rather than run something else.
+int run_if_chosen(const experiment_choice& choice, const std::function<int(const experiment&)>& run)
+{
+    if (!choice.chosen) {
+        report(choice.why_not);
+        return 1;
+    }
+    return run(*choice.chosen);
+}
+
 std::string scheme_title_of(const std::string& name)
 {
     const lab_scheme* scheme = find_scheme(name);
@@ -252,12 +263,8 @@ report_part compare_part()
         .run = [](const std::string& directory) {
             compare_options options;
             options.animate = true;
-            const experiment_choice choice = check_compare_command(options);
-            if (!choice.chosen) {
-                report(choice.why_not);
-                return 1;
-            }
-            return run_compare_command(*choice.chosen, directory);
+            return run_if_chosen(check_compare_command(options),
+                                 [&](const experiment& settings) { return run_compare_command(settings, directory); });
         },
         .settings = [] {
             compare_options options;
@@ -414,12 +421,8 @@ report_part convergence_part()
         .run = [](const std::string& directory) {
             convergence_options options;
             options.results_directory = directory;
-            const experiment_choice choice = check_convergence_command(options);
-            if (!choice.chosen) {
-                report(choice.why_not);
-                return 1;
-            }
-            return run_convergence_command(*choice.chosen, options);
+            return run_if_chosen(check_convergence_command(options),
+                                 [&](const experiment& coarsest) { return run_convergence_command(coarsest, options); });
         },
         .settings = [] {
             const convergence_options options;

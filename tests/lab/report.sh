@@ -74,8 +74,9 @@ report-writes-page)
     (cd "$results" && find . -path '*/figures/*' -type f | sed 's#^\./##' | sort) >"$scratch/drawn"
     sort "$scratch/sources" | cmp -s - "$scratch/drawn" ||
         fail "the page does not show exactly the figures drawn: $(sort "$scratch/sources" | diff - "$scratch/drawn" | head -5)"
-    for section in compare programs; do
-        grep -q "^$section/figures/panels.png\$" "$scratch/sources" || fail "no panels figure of $section"
+    for figure in compare/figures/panels.png programs/figures/panels.png stability/figures/stability_diagram.png \
+        convergence/figures/convergence.png; do
+        grep -q -x -F "$figure" "$scratch/sources" || fail "the page does not show $figure"
     done
     [ "$(grep -c '\.gif$' "$scratch/sources")" -ge 4 ] || fail "the page shows fewer than four animations"
     grep -q "$scratch" "$page" && fail "the page holds the absolute path $scratch"
@@ -107,9 +108,6 @@ page.feed(open(os.path.join(results, 'index.html'), encoding='utf-8').read())
 for name in ('compare/comparison.csv', 'programs/comparison.csv', 'stability/stability.csv',
              'convergence/convergence.csv'):
     path = os.path.join(results, name)
-    if not os.path.exists(path):
-        assert not name.startswith(('compare', 'programs')), name
-        continue
     rows = list(csv.reader(open(path, newline='')))
     at = page.rows.index(rows[0])
     assert page.rows[at:at + len(rows)] == rows, name
