@@ -215,7 +215,7 @@ window.addEventListener('load', function () {
 open(sys.argv[2], 'w', encoding='utf-8').write(page.replace('<head>', '<head>\n' + check, 1))
 PY
     flags=(--headless --disable-gpu --no-first-run --disable-background-networking --disable-component-update
-        --disable-sync --disable-extensions --enable-logging=stderr --v=0)
+        --disable-sync --disable-extensions --disable-dev-shm-usage --enable-logging=stderr --v=0)
     # Chromium's sandbox cannot run as root.
     [ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox)
     browse() {
