@@ -35,13 +35,13 @@ constexpr std::array catalogue{
     lab_scheme{.name = "beam-warming", .title = "Beam-Warming", .time_levels = 2, .reach_left = 2, .reach_right = 0,
                .linear = true, .sweep = sweep<beam_warming::point_update<level_window>>},
     lab_scheme{.name = "minmod", .title = "minmod", .time_levels = 2, .reach_left = 2, .reach_right = 1,
-               .linear = false, .sweep = sweep<flux_limited::point_update<limiters::minmod, level_window>>},
+               .linear = false, .sweep = flux_limited::sweep<limiters::minmod>},
     lab_scheme{.name = "superbee", .title = "superbee", .time_levels = 2, .reach_left = 2, .reach_right = 1,
-               .linear = false, .sweep = sweep<flux_limited::point_update<limiters::superbee, level_window>>},
+               .linear = false, .sweep = flux_limited::sweep<limiters::superbee>},
     lab_scheme{.name = "mc", .title = "MC", .time_levels = 2, .reach_left = 2, .reach_right = 1,
-               .linear = false, .sweep = sweep<flux_limited::point_update<limiters::mc, level_window>>},
+               .linear = false, .sweep = flux_limited::sweep<limiters::mc>},
     lab_scheme{.name = "van-leer", .title = "van Leer", .time_levels = 2, .reach_left = 2, .reach_right = 1,
-               .linear = false, .sweep = sweep<flux_limited::point_update<limiters::van_leer, level_window>>},
+               .linear = false, .sweep = flux_limited::sweep<limiters::van_leer>},
 };
 
 } // namespace
