@@ -42,17 +42,13 @@ constexpr std::array catalogue{
                .linear = true, .sweep = sweep<beam_warming::point_update<level_window>>,
                .amplification = two_level_amplification<beam_warming::amplification>},
     lab_scheme{.name = "minmod", .title = "minmod", .time_levels = 2, .reach_left = 2, .reach_right = 1,
-               .linear = false, .sweep = sweep<flux_limited::point_update<limiters::minmod, level_window>>,
-               .amplification = nullptr},
+               .linear = false, .sweep = flux_limited::sweep<limiters::minmod>, .amplification = nullptr},
     lab_scheme{.name = "superbee", .title = "superbee", .time_levels = 2, .reach_left = 2, .reach_right = 1,
-               .linear = false, .sweep = sweep<flux_limited::point_update<limiters::superbee, level_window>>,
-               .amplification = nullptr},
+               .linear = false, .sweep = flux_limited::sweep<limiters::superbee>, .amplification = nullptr},
     lab_scheme{.name = "mc", .title = "MC", .time_levels = 2, .reach_left = 2, .reach_right = 1,
-               .linear = false, .sweep = sweep<flux_limited::point_update<limiters::mc, level_window>>,
-               .amplification = nullptr},
+               .linear = false, .sweep = flux_limited::sweep<limiters::mc>, .amplification = nullptr},
     lab_scheme{.name = "van-leer", .title = "van Leer", .time_levels = 2, .reach_left = 2, .reach_right = 1,
-               .linear = false, .sweep = sweep<flux_limited::point_update<limiters::van_leer, level_window>>,
-               .amplification = nullptr},
+               .linear = false, .sweep = flux_limited::sweep<limiters::van_leer>, .amplification = nullptr},
 };
 
 } // namespace

@@ -34,6 +34,11 @@ constexpr std::array dump_cases{
     dump_case{"periodic-wave-packet", "leapfrog,upwind", "wave-packet", boundary_kind::periodic, 0.9, 200, 0.25},
     dump_case{"user-expression", "upwind,rhombus", "exp(-100*(x-0.75)^2)*cos(4*pi*x)", boundary_kind::inflow, 0.6,
               80, 0.3},
+    // The limited schemes on grids of more than one block of their sweep.
+    dump_case{"limited-periodic-gaussian-square", "minmod,superbee,mc,van-leer", "gaussian-square",
+              boundary_kind::periodic, 0.8, 600, 0.25},
+    dump_case{"limited-inflow-square", "minmod,superbee,mc,van-leer", "square", boundary_kind::inflow, 0.45, 301,
+              0.5},
 };
 
 void write_double(std::FILE* out, double value)

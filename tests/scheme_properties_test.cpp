@@ -391,7 +391,9 @@ std::vector<limiter_row> limiter_rows()
           {5.0, 2.0}, {1e300, 2.0}, {infinity, 2.0}}},
         {"van_leer", lab::limiters::van_leer,
          {{-infinity, 0.0}, {-3.0, 0.0}, {0.0, 0.0}, {0.25, 2.0 / 5.0}, {0.5, 2.0 / 3.0}, {1.0, 1.0}, {3.0, 1.5},
-          {7.0, 7.0 / 4.0}, {1e300, 2.0}, {DBL_MAX, 2.0}, {infinity, 2.0}}},
+          {7.0, 7.0 / 4.0}, {1e300, 2.0}, {DBL_MAX, 2.0}, {infinity, 2.0},
+          {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()},
+          {-std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()}}},
     };
     std::vector<limiter_row> rows;
     for (const limiter& each : limiters)

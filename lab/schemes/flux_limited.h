@@ -11,6 +11,8 @@
 //
 // The schemes differ only in their limiter: one point update serves all four.
 
+#include "lab/level_window.h"
+
 #include <cmath>
 
 namespace lab {
@@ -60,15 +62,23 @@ inline double mc(double theta)
 inline constexpr double van_leer_bound = 0x1p1000;
 
 // phi(theta) = (theta + |theta|)/(1 + |theta|), a smooth limiter; it is +0
-// for theta <= 0, where theta + |theta| is +0. Theta is first held within
-// +-2^1000, which leaves every value of phi as it was: an upwind slope over a
-// subnormal local one can reach infinity, and infinity over infinity must not
-// end the run.
+// for theta <= 0, where theta + |theta| is +0. The quotient is phi wherever
+// it is at most 2, and past +-2^1000 phi is the 2 or the 0 it is there: an
+// upwind slope over a subnormal local one can reach infinity, where the
+// quotient is infinity over infinity, or pass 2^1023, where theta + |theta|
+// overflows. A NaN theta is handed back as it is: theta + |theta| adds two
+// NaNs of opposite signs, and which of them the sum keeps depends on the
+// order the compiler puts the operands in.
+// The quotient is taken first and the choice made after, with the quotient
+// in the choice's condition: the compiler would move arithmetic used on one
+// side only into that side, a branch, and the sweep's loop could then not
+// take several interfaces at once.
 inline double van_leer(double theta)
 {
-    const double held = smaller(larger(theta, -van_leer_bound), van_leer_bound);
-    const double magnitude = std::fabs(held);
-    return (held + magnitude) / (1.0 + magnitude);
+    const double magnitude = std::fabs(theta);
+    const double quotient = (theta + magnitude) / (1.0 + magnitude);
+    const double beyond = van_leer_bound < theta ? 2.0 : (theta < -van_leer_bound ? 0.0 : theta);
+    return quotient <= 2.0 ? quotient : beyond;
 }
 
 } // namespace limiters
@@ -112,6 +122,55 @@ double point_update(const levels& u, int j, int n, double c)
     const double weight = (0.5 * c) * (1.0 - c);
     const double upwind = u.at(j, n) - c * back;
     return upwind - weight * correction;
+}
+
+// The step the lab marches: the point update above over first..last, with
+// its bits. Point by point, each interface's theta and phi(theta) times its
+// slope are computed twice, once for each point beside it, and the divisions
+// dominate. Here a block of points first takes, for each interface beside a
+// point of the block, the local slope, phi(theta) and their product; then
+// each point's new value is made from the two interfaces beside it. Every
+// value is the one the point update computes, from the same operands by the
+// same operations in the same order: the slope u[i+1] - u[i] is the update's
+// ahead at i and its back at i + 1, theta is slope_ratio of u[i] - u[i-1]
+// over it, phi times the slope is the update's product, and limited[k+1] -
+// limited[k] its correction. So the bits are equal for every value, signed
+// zero, infinity and the NaN the arithmetic makes; only where the data
+// already hold NaNs of different signs or payloads may the NaN differ, as a
+// sum or product of two NaNs keeps whichever the compiler puts first. The
+// loops are plain loops over small arrays on the stack, which the compiler
+// runs several interfaces or points at a time.
+inline constexpr int sweep_block = 256;
+
+template <double (*limiter)(double)>
+void sweep(const level_window& u, double* next, int first, int last, double c)
+{
+    const double* const v = u.current;
+    const double weight = (0.5 * c) * (1.0 - c);
+    double slope[sweep_block + 1];
+    double phi[sweep_block + 1];
+    double limited[sweep_block + 1];
+    for (int start = first; start <= last; start += sweep_block) {
+        const int points = last - start + 1 < sweep_block ? last - start + 1 : sweep_block;
+        // Interface k of the block lies between points start + k - 1 and start + k.
+        const double* const left = v + (start - 1);
+        // phi is kept apart from its product with the slope: in one loop the
+        // compiler splits the product into branches by which value phi took,
+        // and a loop with branches is not run several interfaces at a time.
+        for (int k = 0; k <= points; ++k) {
+            slope[k] = left[k + 1] - left[k];
+            phi[k] = limiter(slope_ratio(left[k] - left[k - 1], slope[k]));
+        }
+        for (int k = 0; k <= points; ++k)
+            limited[k] = phi[k] * slope[k];
+        const double* const here = v + start;
+        double* const out = next + start;
+        for (int k = 0; k < points; ++k) {
+            const double correction = limited[k + 1] - limited[k];
+            const double upwind = here[k] - c * slope[k];
+            out[k] = upwind - weight * correction;
+        }
+    }
 }
 
 } // namespace flux_limited
