@@ -112,6 +112,24 @@ for name in ('compare/comparison.csv', 'programs/comparison.csv', 'stability/sta
     at = page.rows.index(rows[0])
     assert page.rows[at:at + len(rows)] == rows, name
 PY
+    # A note per scheme of the comparison, which gives its largest value at
+    # the final time as the table has it.
+    python3 - "$results" <<'PY' || fail "a scheme's note is missing or does not give the table's numbers"
+import csv, html, os, re, sys
+results = sys.argv[1]
+page = open(os.path.join(results, 'index.html'), encoding='utf-8').read()
+section = page[page.index('<section id="compare">'):]
+section = section[:section.index('</section>')]
+notes = [html.unescape(note) for note in re.findall(r'<div class="scheme">\n<h3>[^<]*</h3>\n<p>([^<]*)</p>', section)]
+final = {}
+for row in csv.DictReader(open(os.path.join(results, 'compare/comparison.csv'), newline='')):
+    if row['status'] == 'ok' or row['scheme'] not in final:
+        final[row['scheme']] = row
+assert len(notes) == len(final), (len(notes), len(final))
+for note, row in zip(notes, final.values()):
+    largest = float(row['largest_value'])
+    assert any(' %.*g ' % (digits, largest) in note for digits in range(3, 18)), (row['scheme'], note)
+PY
     ;;
 report-escapes)
     # A results directory whose name is markup appears as text.
