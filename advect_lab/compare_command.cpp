@@ -85,12 +85,8 @@ int run_compare_command(const experiment& settings, const std::string& results_d
         const progress_line progress(control.updates, experiment_updates(settings, grid));
         result = run_experiment(settings, grid, control);
     }
-    if (result.end == run_end::interrupted)
-        end_by_interrupting_signal();
-    if (result.end == run_end::no_memory) {
-        report("cannot obtain the memory for the run");
+    if (!run_completed(result))
         return 1;
-    }
 
     const std::string caption = experiment_caption(settings, grid);
     print(caption + " (" + std::to_string(grid.steps) + " steps of dt = " + exact_text(grid.time_step) + ")\n\n");

@@ -293,12 +293,8 @@ int run_convergence_command(const experiment& coarsest, const convergence_option
     }
     study_outcomes outcomes;
     for (experiment_result& result : results) {
-        if (result.end == run_end::interrupted)
-            end_by_interrupting_signal();
-        if (result.end == run_end::no_memory) {
-            report("cannot obtain the memory for the run");
+        if (!run_completed(result))
             return 1;
-        }
         outcomes.push_back(std::move(result.schemes));
     }
 

@@ -1,7 +1,10 @@
 #include "advect_lab/experiment_options.h"
 
+#include "common/advection_frame.h"
+
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace lab {
 
@@ -26,6 +29,27 @@ CLI::Validator finite_in(double low, bool low_included, double high, std::string
 CLI::Validator positive_finite(std::string description)
 {
     return finite_in(0.0, false, std::numeric_limits<double>::max(), std::move(description));
+}
+
+std::string console_count(double count)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", count);
+    return text;
+}
+
+// The first grid point where a profile the user wrote is not finite; the
+// built-in ones are finite everywhere.
+std::optional<double> first_point_not_finite(const experiment& settings, const experiment_grid& grid)
+{
+    if (settings.profile.is_built_in())
+        return std::nullopt;
+    for (int j = 0; j < grid.domain_points; ++j) {
+        const double x = grid_position(j, grid.grid_spacing);
+        if (!std::isfinite(settings.profile.value(x)))
+            return x;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -143,6 +167,22 @@ experiment_choice choose_experiment(const experiment_options& options)
         }
     }
     const experiment_grid grid = lay_out_grid(settings);
+    // A step count that no int holds would wrap around into another run.
+    const double ratio = step_ratio(settings);
+    if (!std::isfinite(ratio) || ratio + 0.5 > most_steps) {
+        choice.why_not = "--until: T = " + exact_text(settings.end_time) + " takes " + console_count(ratio)
+                         + " steps of dt = " + exact_text(grid.time_step) + ", more than "
+                         + std::to_string(static_cast<long long>(most_steps));
+        return choice;
+    }
+    if (const std::optional<double> x = first_point_not_finite(settings, grid)) {
+        choice.why_not = "--profile: '" + settings.profile.name() + "' is not a finite number at x = " + exact_text(*x);
+        return choice;
+    }
+    if (!std::isfinite(exact_integral(settings.profile, settings.boundary, 0.0))) {
+        choice.why_not = "--profile: the integral of '" + settings.profile.name() + "' over [0, 1] is not finite";
+        return choice;
+    }
     if (grid.steps < 1) {
         choice.why_not = "--until: T = " + exact_text(settings.end_time) + " is less than half a time step (dt = "
                          + exact_text(grid.time_step) + ")";

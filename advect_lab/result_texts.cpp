@@ -75,7 +75,8 @@ std::string gnuplot_text(std::string_view text)
 {
     std::string safe;
     for (const char ch : text)
-        safe += ch >= ' ' && ch <= '~' && ch != '\'' && ch != '\\' && ch != '@' && ch != '"' ? ch : '?';
+        // A backquote would run a command inside double quotes, @ expand a macro.
+        safe += ch >= ' ' && ch <= '~' && ch != '\'' && ch != '\\' && ch != '@' && ch != '"' && ch != '`' ? ch : '?';
     return safe;
 }
 
@@ -236,13 +237,24 @@ std::string final_panel(run_kind kind, const scheme_outcome& outcome, double fin
            + " using 1:3 with lines dashtype 2 linecolor 'black' title 'exact'\n";
 }
 
-double last_measured_time(std::span<const scheme_outcome> outcomes)
+// The whole run, so that the axis has a length even where every scheme
+// diverged before its first measured level after t = 0.
+double last_time(std::span<const scheme_outcome> outcomes)
 {
     double time = 0.0;
-    for (const scheme_outcome& outcome : outcomes)
+    for (const scheme_outcome& outcome : outcomes) {
         if (!outcome.measured.empty())
             time = std::max(time, outcome.measured.back().time);
+        if (!outcome.outputs.empty())
+            time = std::max(time, outcome.outputs.back().time);
+    }
     return time;
+}
+
+// Whether a scheme has any error above 0 to draw on a logarithmic axis.
+bool has_error_to_draw(const scheme_outcome& outcome)
+{
+    return std::ranges::any_of(outcome.measured, [](const level_figures& f) { return f.largest_error > 0.0; });
 }
 
 } // namespace
@@ -291,26 +303,24 @@ std::string format_figure_script(run_kind kind, std::span<const scheme_outcome> 
         script += final_panel(kind, outcome, final_time);
     script += "unset multiplot\n";
 
-    // A scheme that is exact has no point on a logarithmic axis; its key says so.
     script += "\nset terminal pngcairo noenhanced size 960,600 font ',11'\n"
               "set output " + gnuplot_string(error_figure) + "\n"
               "set title " + gnuplot_title("Largest error over the domain", caption) + "\n"
               "set xlabel 't'\nset ylabel 'largest |u - exact|'\n"
-              "set logscale y\nset format y '%.0e'\nset xrange [0:" + exact_text(last_measured_time(outcomes)) + "]\n"
+              "set logscale y\nset format y '%.0e'\nset xrange [0:" + exact_text(last_time(outcomes)) + "]\n"
               "set key outside right top\n";
-    const bool all_exact = std::ranges::all_of(outcomes, [](const scheme_outcome& outcome) {
-        return std::ranges::all_of(outcome.measured, [](const level_figures& f) { return f.largest_error == 0.0; });
-    });
     // With nothing to draw, an empty curve gives the axes their ranges.
-    script += all_exact ? "set yrange [1e-16:1]\nplot NaN notitle, " : "plot ";
+    const bool nothing_to_draw = std::ranges::none_of(outcomes, has_error_to_draw);
+    script += nothing_to_draw ? "set yrange [1e-16:1]\nplot NaN notitle, " : "plot ";
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
         const scheme_outcome& outcome = outcomes[i];
-        const bool exact = std::ranges::all_of(outcome.measured, [](const level_figures& f) { return f.largest_error == 0.0; });
         const std::string title = scheme_title(kind, outcome) + diverged_note(outcome);
         const std::string colour = std::to_string(i + 1);
-        if (exact)
+        // A scheme that is exact has no point on a logarithmic axis; its key
+        // says so. One that diverged before any error showed has only its key.
+        if (!has_error_to_draw(outcome))
             script += "keyentry with lines linewidth 2 linecolor " + colour + " title "
-                      + gnuplot_string(title + ": exactly 0, below any log axis");
+                      + gnuplot_string(outcome.diverged_at ? title : title + ": exactly 0, below any log axis");
         else
             script += gnuplot_string(error_data_name(outcome)) + " using 1:($2 > 0 ? $2 : NaN) with lines linewidth 2 linecolor "
                       + colour + " title " + gnuplot_string(title);

@@ -1,6 +1,7 @@
 #include "advect_lab/run_support.h"
 
 #include "advect_lab/console.h"
+#include "advect_lab/experiment_options.h"
 #include "advect_lab/interruption.h"
 
 #include <sys/resource.h>
@@ -97,6 +98,24 @@ void progress_line::show()
     if (shown_) {
         [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, "\r\033[K", 4);
     }
+}
+
+bool run_completed(const experiment_result& result)
+{
+    switch (result.end) {
+    case run_end::finished:
+        return true;
+    case run_end::interrupted:
+        end_by_interrupting_signal();
+    case run_end::no_memory:
+        report("cannot obtain the memory for the run");
+        return false;
+    case run_end::exact_not_finite:
+        report("the profile's exact solution is not finite at t = " + exact_text(result.fault_time)
+               + ": u0 must be a finite number everywhere on [0, 1]");
+        return false;
+    }
+    return false;
 }
 
 int put_results_in_place(result_set& results, const std::string& table_name)

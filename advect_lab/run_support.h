@@ -38,6 +38,10 @@ private:
     std::thread thread_;
 };
 
+// True for a run that finished; otherwise, once the reason has been reported,
+// false (an interrupt ends the program by its signal instead).
+bool run_completed(const experiment_result& result);
+
 // Commits the set and reports how it went: 0, or 1 once the failure has been
 // reported; an interrupt ends the program by its signal.
 int put_results_in_place(result_set& results, const std::string& table_name);

@@ -106,7 +106,7 @@ bool is_one_of(const std::vector<int>& levels, int n)
 }
 
 void record_level(const experiment& settings, const experiment_grid& grid, marching_scheme& scheme, int n,
-                  const std::vector<double>& exact)
+                  const std::vector<double>& exact, double integral)
 {
     const std::span<const double> u = scheme.march.current();
     scheme_outcome& outcome = scheme.outcome;
@@ -116,7 +116,7 @@ void record_level(const experiment& settings, const experiment_grid& grid, march
     if (n == 0)
         scheme.starting_mass = figures.mass;
     figures.mass_change = figures.mass - scheme.starting_mass;
-    figures.exact_integral = exact_integral(settings.profile, settings.boundary, settings.speed * figures.time);
+    figures.exact_integral = integral;
     if (!figures.finite) {
         scheme.diverged = true;
         outcome.diverged_at = figures.time;
@@ -168,24 +168,43 @@ std::vector<std::vector<std::size_t>> batches_of(const experiment& settings, con
     return batches;
 }
 
+// The exact solution at level n and its integral, or false where either is
+// not finite: a fault of the profile, not of any scheme, so no scheme is
+// reported as diverged for it.
+bool exact_level(const experiment& settings, const experiment_grid& grid, int n, std::vector<double>& exact,
+                 double& integral)
+{
+    sample_exact_in_parallel(settings, grid, n, exact);
+    const double time = static_cast<double>(n) * grid.time_step;
+    integral = exact_integral(settings.profile, settings.boundary, settings.speed * time);
+    return std::isfinite(integral) && all_finite(exact);
+}
+
 run_end march_batch(const experiment& settings, const experiment_grid& grid, const std::vector<int>& visited,
-                    std::vector<std::unique_ptr<marching_scheme>>& batch, run_control& control)
+                    std::vector<std::unique_ptr<marching_scheme>>& batch, run_control& control, double& fault_time)
 {
     for (const std::unique_ptr<marching_scheme>& scheme : batch)
         if (!scheme->march.has_storage())
             return run_end::no_memory;
 
+    std::vector<double> exact;
+    double integral = 0.0;
+    const auto exact_fault = [&](int n) {
+        fault_time = static_cast<double>(n) * grid.time_step;
+        return run_end::exact_not_finite;
+    };
     // Every scheme starts from the exact solution at t = 0, and a three-level
     // one also at t = dt; level 0 is measured before level 1 takes its place.
-    std::vector<double> exact;
-    sample_exact_in_parallel(settings, grid, 0, exact);
+    if (!exact_level(settings, grid, 0, exact, integral))
+        return exact_fault(0);
     const auto copy_exact = [&exact](int, std::span<double> u) { std::ranges::copy(exact, u.begin()); };
     for (const std::unique_ptr<marching_scheme>& scheme : batch) {
         scheme->march.start_level(copy_exact);
-        record_level(settings, grid, *scheme, 0, exact);
+        record_level(settings, grid, *scheme, 0, exact, integral);
     }
     if (std::ranges::any_of(batch, [](const auto& scheme) { return scheme->plan.first_level == 1; })) {
-        sample_exact_in_parallel(settings, grid, 1, exact);
+        if (!exact_level(settings, grid, 1, exact, integral))
+            return exact_fault(1);
         for (const std::unique_ptr<marching_scheme>& scheme : batch)
             if (scheme->plan.first_level == 1)
                 scheme->march.start_level(copy_exact);
@@ -211,16 +230,35 @@ run_end march_batch(const experiment& settings, const experiment_grid& grid, con
             return run_end::interrupted;
         if (std::ranges::all_of(batch, [](const auto& scheme) { return scheme->diverged; }))
             break;
-        sample_exact_in_parallel(settings, grid, n, exact);
+        if (!exact_level(settings, grid, n, exact, integral))
+            return exact_fault(n);
         tbb::parallel_for(std::size_t{0}, batch.size(), [&](std::size_t i) {
             if (!batch[i]->diverged)
-                record_level(settings, grid, *batch[i], n, exact);
+                record_level(settings, grid, *batch[i], n, exact, integral);
         });
     }
     return run_end::finished;
 }
 
 } // namespace
+
+namespace {
+
+// dt = (c dx) / a, so that a dt / dx gives back c to rounding; the schemes
+// take the c asked for itself.
+double time_step_of(const experiment& settings, double grid_spacing)
+{
+    const double distance = settings.courant_number * grid_spacing;
+    return distance / settings.speed;
+}
+
+} // namespace
+
+double step_ratio(const experiment& settings)
+{
+    const double grid_spacing = 1.0 / static_cast<double>(settings.intervals);
+    return settings.end_time / time_step_of(settings, grid_spacing);
+}
 
 std::vector<int> evenly_spaced_levels(int steps, int count)
 {
@@ -240,11 +278,11 @@ experiment_grid lay_out_grid(const experiment& settings)
 {
     experiment_grid grid{};
     grid.grid_spacing = 1.0 / static_cast<double>(settings.intervals);
-    // dt = (c dx) / a, so that a dt / dx gives back c to rounding; the
-    // schemes take the c asked for itself.
-    const double distance = settings.courant_number * grid.grid_spacing;
-    grid.time_step = distance / settings.speed;
-    grid.steps = static_cast<int>(std::llround(settings.end_time / grid.time_step));
+    grid.time_step = time_step_of(settings, grid.grid_spacing);
+    // Guarded only: a ratio past most_steps is refused before any grid is laid out.
+    const double ratio = settings.end_time / grid.time_step;
+    grid.steps = std::isfinite(ratio) && ratio + 0.5 <= most_steps ? static_cast<int>(std::llround(ratio))
+                                                                    : static_cast<int>(most_steps);
     grid.end_time = static_cast<double>(grid.steps) * grid.time_step;
     grid.domain_points = settings.boundary == boundary_kind::periodic ? settings.intervals : settings.intervals + 1;
     grid.output_levels = evenly_spaced_levels(grid.steps, settings.outputs);
@@ -290,7 +328,7 @@ experiment_result run_experiment(const experiment& settings, const experiment_gr
         std::vector<std::unique_ptr<marching_scheme>> batch;
         for (const std::size_t i : indices)
             batch.push_back(std::make_unique<marching_scheme>(settings, grid, *settings.schemes[i]));
-        result.end = march_batch(settings, grid, visited, batch, control);
+        result.end = march_batch(settings, grid, visited, batch, control, result.fault_time);
         if (result.end != run_end::finished)
             return result;
         for (const std::unique_ptr<marching_scheme>& scheme : batch) {

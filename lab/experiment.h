@@ -53,6 +53,11 @@ struct experiment_grid {
 
 experiment_grid lay_out_grid(const experiment& settings);
 
+// T / dt, whose rounding is the number of steps; a run needs it to be finite
+// and to round to at most most_steps.
+double step_ratio(const experiment& settings);
+inline constexpr double most_steps = 2147483647.0;
+
 // Levels round(i * steps / count) for i = 0..count, without repeats.
 std::vector<int> evenly_spaced_levels(int steps, int count);
 
@@ -84,11 +89,17 @@ struct run_control {
     std::atomic<long long> updates{0};
 };
 
-enum class run_end { finished, interrupted, no_memory };
+enum class run_end {
+    finished,
+    interrupted,
+    no_memory,
+    exact_not_finite, // the profile's exact solution or its integral at some level
+};
 
 struct experiment_result {
     run_end end;
     std::vector<scheme_outcome> schemes; // in the order asked for
+    double fault_time = 0.0;             // where the exact solution stopped being finite
 };
 
 // The bytes the run will hold at its peak, to be checked before it starts.

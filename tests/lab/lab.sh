@@ -132,6 +132,17 @@ inflow-outflow)
     integral=$(awk -F, 'NR > 1 { printf "%.6f ", $12 }' "$results/comparison.csv")
     [ "$integral" = '0.200000 0.200000 0.200000 0.200000 0.200000 0.200000 0.200000 0.100000 ' ] || fail "exact integrals: $integral"
     ;;
+diverged-early)
+    # Every scheme diverges before its first measured level after t = 0: the
+    # run still reports it and draws its figures.
+    command -v gnuplot >/dev/null || { echo "gnuplot is not installed; skipped"; exit 77; }
+    run_lab compare --schemes ftcs --until 12000 --results-dir "$results"
+    expect_status $? 0
+    grep -q '^FTCS diverged at t = ' "$scratch/stdout" || fail "the console does not say FTCS diverged"
+    [ "$(grep -c '^ftcs,.*,diverged,' "$results/comparison.csv")" -eq 4 ] || fail "FTCS is not diverged at the four later outputs"
+    expect_complete_png "$results/figures/largest_error.png"
+    expect_only_finite_numbers "$results"
+    ;;
 diverged)
     # FTCS grows without bound; once its values stop being finite the run
     # says so, the table has its status, and no file holds NaN or inf.
@@ -147,8 +158,9 @@ bad-input)
     # any file is written.
     while IFS='|' read -r arguments message; do
         [ -z "$arguments" ] && continue
-        # shellcheck disable=SC2086
-        (cd "$scratch" && exec "$lab" $arguments) >"$scratch/stdout" 2>"$scratch/stderr"
+        # The rows are this script's own, quoted as on a command line.
+        eval "words=($arguments)"
+        (cd "$scratch" && exec "$lab" "${words[@]}") >"$scratch/stdout" 2>"$scratch/stderr"
         status=$?
         [ $status -eq 2 ] || fail "'$arguments' exits $status, expected 2 ($(cat "$scratch/stderr"))"
         grep -q -F -- "$message" "$scratch/stderr" || fail "'$arguments' says '$(cat "$scratch/stderr")', expected it to mention '$message'"
@@ -169,7 +181,11 @@ compare --outputs 0|--outputs
 compare --outputs 200|--outputs: 200 outputs are more than the 125 steps
 compare --speed 0|--speed
 compare --schemes upwind,nonsense|unknown scheme 'nonsense'; the schemes are ftcs, leapfrog
-compare --profile 'exp(-*x)'|--profile
+compare --profile 'exp(-*x)'|--profile: Unexpected token "*x)" found at position 5
+compare --profile 'x > 0.1 && x < 0.2 ? sqrt(-1) : 0' --points 20|--profile: 'x > 0.1 && x < 0.2 ? sqrt(-1) : 0' is not a finite number at x = 0.15
+compare --profile 'exp(1e6*(x-0.1)*(0.2-x))' --points 10|--profile: the integral of
+compare --until 1e10|--until: T = 1e+10 takes 1.25e+12 steps of dt = 0.008, more than 2147483647
+compare --speed 1e300|more than 2147483647
 compare --profile triangle|--profile
 compare --boundary open|--boundary
 compare --frobnicate|--frobnicate
@@ -204,8 +220,9 @@ broken-pipe)
     [ -s "$results/comparison.csv" ] || fail "no comparison.csv"
     ;;
 interrupted)
-    # SIGINT in the middle of a long march: the program ends by SIGINT and
-    # the earlier set is left exactly as it was.
+    # SIGINT in the middle of a long march, and again while gnuplot draws
+    # the staged set: each time the program ends by SIGINT and the earlier
+    # set is left exactly as it was, with no staging behind.
     make_earlier_set
     # A background job of a script starts with SIGINT ignored, and a program
     # leaves an ignored SIGINT alone; job control gives it the default.
@@ -215,9 +232,22 @@ interrupted)
     sleep 1
     kill -INT $pid
     wait $pid
-    status=$?
-    expect_status $status 130
+    expect_status $? 130
     expect_earlier_set
+    mkdir -p "$scratch/bin"
+    printf '#!/bin/sh\nexec sleep 30\n' >"$scratch/bin/gnuplot"
+    chmod +x "$scratch/bin/gnuplot"
+    PATH=$scratch/bin:$PATH "$lab" compare "${quick[@]}" --results-dir "$results" >"$scratch/stdout" 2>"$scratch/stderr" &
+    pid=$!
+    for ((tries = 0; tries < 400; tries++)); do
+        [ -n "$(find "$results" -maxdepth 1 -name '.*' ! -name . -print -quit)" ] && pgrep -f "$scratch/bin/gnuplot" >/dev/null && break
+        sleep 0.025
+    done
+    kill -INT $pid
+    wait $pid
+    expect_status $? 130
+    expect_earlier_set
+    ! pgrep -f "$scratch/bin/gnuplot" >/dev/null || fail "gnuplot still runs after the interrupt"
     ;;
 gnuplot-missing)
     # Without gnuplot the table and data are written, one line says how to
