@@ -23,7 +23,8 @@ CLI::Validator finite_in(double low, bool low_included, double high, std::string
                                   && (low_included ? value >= low : value > low) && value <= high;
             return in_range ? std::string{} : "'" + text + "' is not " + description;
         },
-        description);
+        // The option's own help says the range; --help need not say it twice.
+        "");
 }
 
 CLI::Validator positive_finite(std::string description)
