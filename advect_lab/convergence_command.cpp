@@ -35,9 +35,6 @@ constexpr int most_refinements = 12;
 
 // gnuplot's own eight colours repeat after the eighth curve; these do not
 // for every scheme the lab has.
-constexpr std::array<std::string_view, 12> curve_colours{
-    "#9400d3", "#009e73", "#56b4e9", "#e69f00", "#c8b400", "#0072b2",
-    "#e51e10", "#000000", "#a0522d", "#ff69b4", "#808080", "#2e8b57"};
 constexpr std::string_view l2_data = "data/convergence_l2.csv";
 constexpr std::string_view convergence_figure = "figures/convergence.png";
 
@@ -210,8 +207,8 @@ std::string format_convergence_script(const std::vector<study_grid>& grids, cons
         if (!diverged.empty())
             title += ", diverged on J = " + diverged;
         script += gnuplot_string(l2_data) + " index " + std::to_string(s)
-                  + " using 1:2 with linespoints linewidth 2 pointtype " + std::to_string(s % 13 + 1) + " linecolor rgb '"
-                  + std::string(curve_colours[s % curve_colours.size()]) + "' title " + gnuplot_string(title)
+                  + " using 1:2 with linespoints linewidth 2 pointtype " + std::to_string(s % 13 + 1) + " "
+                  + scheme_colour(s) + " title " + gnuplot_string(title)
                   + ", \\\n     ";
     }
     script += "first_order(x) with lines dashtype 2 linewidth 2 linecolor 'black' title 'slope 1', \\\n"

@@ -85,6 +85,14 @@ std::string gnuplot_string(std::string_view text)
     return "'" + gnuplot_text(text) + "'";
 }
 
+std::string scheme_colour(std::size_t i)
+{
+    static constexpr std::array<std::string_view, 12> colours{
+        "#9400d3", "#009e73", "#56b4e9", "#e69f00", "#c8b400", "#0072b2",
+        "#e51e10", "#000000", "#a0522d", "#ff69b4", "#808080", "#2e8b57"};
+    return "linecolor rgb '" + std::string(colours[i % colours.size()]) + "'";
+}
+
 std::string format_console_table(run_kind kind, std::span<const scheme_outcome> outcomes)
 {
     std::vector<std::vector<std::string>> rows;
@@ -308,21 +316,22 @@ std::string format_figure_script(run_kind kind, std::span<const scheme_outcome> 
               "set title " + gnuplot_title("Largest error over the domain", caption) + "\n"
               "set xlabel 't'\nset ylabel 'largest |u - exact|'\n"
               "set logscale y\nset format y '%.0e'\nset xrange [0:" + exact_text(last_time(outcomes)) + "]\n"
-              "set key outside right top\n";
+              "# Below the plot, where long keys leave the curves their width.\n"
+              "set key below\n";
     // With nothing to draw, an empty curve gives the axes their ranges.
     const bool nothing_to_draw = std::ranges::none_of(outcomes, has_error_to_draw);
     script += nothing_to_draw ? "set yrange [1e-16:1]\nplot NaN notitle, " : "plot ";
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
         const scheme_outcome& outcome = outcomes[i];
         const std::string title = scheme_title(kind, outcome) + diverged_note(outcome);
-        const std::string colour = std::to_string(i + 1);
+        const std::string colour = scheme_colour(i);
         // A scheme that is exact has no point on a logarithmic axis; its key
         // says so. One that diverged before any error showed has only its key.
         if (!has_error_to_draw(outcome))
-            script += "keyentry with lines linewidth 2 linecolor " + colour + " title "
+            script += "keyentry with lines linewidth 2 " + colour + " title "
                       + gnuplot_string(outcome.diverged_at ? title : title + ": exactly 0, below any log axis");
         else
-            script += gnuplot_string(error_data_name(outcome)) + " using 1:($2 > 0 ? $2 : NaN) with lines linewidth 2 linecolor "
+            script += gnuplot_string(error_data_name(outcome)) + " using 1:($2 > 0 ? $2 : NaN) with lines linewidth 2 "
                       + colour + " title " + gnuplot_string(title);
         script += i + 1 < outcomes.size() ? ", \\\n     " : "\n";
     }

@@ -147,18 +147,22 @@ std::string format_diagram_data(const std::vector<const scheme_stability*>& line
     return data;
 }
 
-// One curve per linear scheme from columns first, first + step, ... of `file`.
+// The reference line first, underneath, then one curve per linear scheme from
+// columns first, first + step, ... of `file`, each a little narrower than the
+// one before, so that curves that coincide (leapfrog's and the rhombus
+// scheme's |G| = 1, on the reference) stay visible as nested bands.
 std::string curves_plot(const std::vector<const scheme_stability*>& linear, std::string_view file,
-                        std::string_view x, int first, int step)
+                        std::string_view x, int first, int step, std::string_view reference)
 {
-    std::string plot = "plot ";
+    std::string plot = "plot " + std::string(reference);
     for (std::size_t s = 0; s < linear.size(); ++s) {
         const int column = first + step * static_cast<int>(s);
-        plot += gnuplot_string(file) + " skip 1 using " + std::string(x) + ":" + std::to_string(column)
-                + " with lines linewidth 2 linecolor " + std::to_string(s + 1) + " title "
-                + gnuplot_string(linear[s]->scheme->title) + ", \\\n     ";
+        const double width = 1.5 + 0.5 * static_cast<double>(linear.size() - 1 - s);
+        plot += ", \\\n     " + gnuplot_string(file) + " skip 1 using " + std::string(x) + ":" + std::to_string(column)
+                + " with lines linewidth " + exact_text(width) + " " + scheme_colour(s) + " title "
+                + gnuplot_string(linear[s]->scheme->title);
     }
-    return plot;
+    return plot + "\n";
 }
 
 std::string format_stability_script(const std::vector<const scheme_stability*>& linear, double c)
@@ -178,21 +182,21 @@ std::string format_stability_script(const std::vector<const scheme_stability*>& 
     script += "\nset output " + gnuplot_string(amplification_figure) + "\n"
               "set title 'Growth per step |G| of the mode e^(ij theta), largest root, " + at_c + "'\n"
               "set ylabel '|G|'\n";
-    script += curves_plot(linear, amplification_file, "($1/pi)", 2, 2)
-              + "1 with lines dashtype 2 linecolor 'black' title '|G| = 1'\n";
+    script += curves_plot(linear, amplification_file, "($1/pi)", 2, 2,
+                          "1 with lines dashtype 2 linecolor 'black' title '|G| = 1'");
 
     script += "\nset output " + gnuplot_string(phase_figure) + "\n"
               "set title 'Phase speed of the physical mode relative to a, arg G / (-c theta), " + at_c + "'\n"
               "set ylabel 'relative phase speed'\n";
-    script += curves_plot(linear, amplification_file, "($1/pi)", 3, 2)
-              + "1 with lines dashtype 2 linecolor 'black' title 'exact'\n";
+    script += curves_plot(linear, amplification_file, "($1/pi)", 3, 2,
+                          "1 with lines dashtype 2 linecolor 'black' title 'exact'");
 
     script += "\nset output " + gnuplot_string(diagram_figure) + "\n"
               "set title 'Stability diagram: largest |G| over theta against c'\n"
               "set xlabel 'c'\nset ylabel 'largest |G|'\n"
               "set xrange [0:3]\nset logscale y\nset offsets 0, 0, 0, 0\n";
-    script += curves_plot(linear, diagram_file, "1", 2, 1)
-              + "1 with lines dashtype 2 linewidth 2 linecolor 'black' title '|G| = 1'\n";
+    script += curves_plot(linear, diagram_file, "1", 2, 1,
+                          "1 with lines dashtype 2 linewidth 2 linecolor 'black' title '|G| = 1'");
     return script;
 }
 
