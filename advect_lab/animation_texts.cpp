@@ -47,18 +47,7 @@ std::string frame_title(const scheme_outcome& outcome, const sampled_curve& fram
 
 std::string format_frame_data(const scheme_outcome& outcome)
 {
-    std::string data = "# " + outcome.title + ": x, u and the exact solution, one block per frame\n";
-    for (const sampled_curve& frame : outcome.frames) {
-        if (&frame != &outcome.frames.front())
-            data += "\n\n";
-        data += "# t = " + exact_text(frame.time) + "\n";
-        const std::array<std::span<const double>, 2> curves{frame.u, frame.exact};
-        for (const int i : kept_points(curves, animation_points)) {
-            const auto at = static_cast<std::size_t>(i);
-            data += exact_text(frame.x[at]) + "," + exact_text(frame.u[at]) + "," + exact_text(frame.exact[at]) + "\n";
-        }
-    }
-    return data;
+    return format_curve_blocks(outcome.title, "frame", outcome.frames, animation_points);
 }
 
 std::string frame_data_name(const scheme_outcome& outcome)

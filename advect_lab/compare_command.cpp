@@ -95,21 +95,7 @@ int run_compare_command(const experiment& settings, const std::string& results_d
         report_divergence(outcome);
 
     result_set results(results_directory);
-    results.add_file("comparison.csv", format_comparison_csv(run_kind::compare, result.schemes));
-    for (const scheme_outcome& outcome : result.schemes) {
-        results.add_file(profile_data_name(outcome), format_profile_data(outcome));
-        results.add_file(error_data_name(outcome), format_error_data(outcome));
-        if (!outcome.frames.empty())
-            results.add_file(frame_data_name(outcome), format_frame_data(outcome));
-    }
-    std::string script = format_figure_script(run_kind::compare, result.schemes, caption);
-    std::vector<std::string> figures = figure_names(result.schemes);
-    if (settings.frames > 0) {
-        script += format_animation_script(result.schemes, caption);
-        const std::vector<std::string> animations = animation_names(result.schemes);
-        figures.insert(figures.end(), animations.begin(), animations.end());
-    }
-    results.add_figures({.name = std::string(figure_script_name), .text = std::move(script), .figures = std::move(figures)});
+    add_comparison_files(results, run_kind::compare, result.schemes, caption);
     const int status = put_results_in_place(results, "comparison.csv");
     return status != 0 ? status : console_failed() ? 1 : 0;
 }

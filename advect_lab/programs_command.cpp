@@ -37,7 +37,7 @@ CLI::App* add_programs_command(CLI::App& lab, programs_options& options)
 int run_programs_command(const programs_options& options)
 {
     for (const program_case& program : program_cases)
-        warn_if_unstable(*find_scheme(program.scheme), program_courant_number(program));
+        warn_if_unstable(program_scheme(program), program_courant_number(program));
     catch_interrupting_signals();
     run_control control;
     control.stop_requested = [] { return interrupting_signal() != 0; };
@@ -56,14 +56,7 @@ int run_programs_command(const programs_options& options)
     print(format_console_table(run_kind::programs, outcomes));
 
     result_set results(options.results_directory);
-    results.add_file("comparison.csv", format_comparison_csv(run_kind::programs, outcomes));
-    for (const scheme_outcome& outcome : outcomes) {
-        results.add_file(profile_data_name(outcome), format_profile_data(outcome));
-        results.add_file(error_data_name(outcome), format_error_data(outcome));
-    }
-    results.add_figures({.name = std::string(figure_script_name),
-                         .text = format_figure_script(run_kind::programs, outcomes, ""),
-                         .figures = figure_names(outcomes)});
+    add_comparison_files(results, run_kind::programs, outcomes, "");
     const int status = put_results_in_place(results, "comparison.csv");
     return status != 0 ? status : console_failed() ? 1 : 0;
 }

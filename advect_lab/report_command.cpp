@@ -310,7 +310,7 @@ report_part programs_part()
                 const frame_settings& frame = program.frame;
                 settings.emplace_back(
                     std::string(program.program),
-                    std::string(program.title) + ": points x = 0 .. " + exact_text(frame.last_point * frame.grid_spacing)
+                    std::string(program_scheme(program).title) + ": points x = 0 .. " + exact_text(frame.last_point * frame.grid_spacing)
                         + " with dx = " + exact_text(frame.grid_spacing) + ", " + std::to_string(frame.last_level)
                         + " steps of dt = " + exact_text(frame.time_step) + ", speed a = " + exact_text(frame.speed));
             }

@@ -152,17 +152,27 @@ std::string format_comparison_csv(run_kind kind, std::span<const scheme_outcome>
     return csv;
 }
 
-std::string format_profile_data(const scheme_outcome& outcome)
+std::string format_curve_blocks(const std::string& title, std::string_view what, std::span<const sampled_curve> curves,
+                                int most_points)
 {
-    std::string data = "# " + outcome.title + ": x, u and the exact solution, one block per output time\n";
-    for (const sampled_curve& curve : outcome.curves) {
-        if (&curve != &outcome.curves.front())
+    std::string data = "# " + title + ": x, u and the exact solution, one block per " + std::string(what) + "\n";
+    for (const sampled_curve& curve : curves) {
+        if (&curve != &curves.front())
             data += "\n\n";
         data += "# t = " + exact_text(curve.time) + "\n";
-        for (std::size_t i = 0; i < curve.x.size(); ++i)
-            data += exact_text(curve.x[i]) + "," + exact_text(curve.u[i]) + "," + exact_text(curve.exact[i]) + "\n";
+        const std::array<std::span<const double>, 2> values{curve.u, curve.exact};
+        for (const int i : kept_points(values, most_points)) {
+            const auto at = static_cast<std::size_t>(i);
+            data += exact_text(curve.x[at]) + "," + exact_text(curve.u[at]) + "," + exact_text(curve.exact[at]) + "\n";
+        }
     }
     return data;
+}
+
+// The run kept these curves to the figures' size already.
+std::string format_profile_data(const scheme_outcome& outcome)
+{
+    return format_curve_blocks(outcome.title, "output time", outcome.curves, figure_points);
 }
 
 std::string format_error_data(const scheme_outcome& outcome)

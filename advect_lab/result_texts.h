@@ -24,6 +24,12 @@ std::string format_comparison_csv(run_kind kind, std::span<const scheme_outcome>
 // One block per output time of x, u and the exact solution, blocks apart by
 // two blank lines (gnuplot's `index`).
 std::string format_profile_data(const scheme_outcome& outcome);
+
+// Curves as such blocks, `what` naming them in the header line ("output
+// time", "frame"), each keeping at most about most_points of its points with
+// the extremes of u and the exact solution.
+std::string format_curve_blocks(const std::string& title, std::string_view what, std::span<const sampled_curve> curves,
+                                int most_points);
 // t, then the largest error, at the measured levels.
 std::string format_error_data(const scheme_outcome& outcome);
 

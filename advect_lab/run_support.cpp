@@ -1,5 +1,6 @@
 #include "advect_lab/run_support.h"
 
+#include "advect_lab/animation_texts.h"
 #include "advect_lab/console.h"
 #include "advect_lab/experiment_options.h"
 #include "advect_lab/interruption.h"
@@ -116,6 +117,26 @@ bool run_completed(const experiment_result& result)
         return false;
     }
     return false;
+}
+
+void add_comparison_files(result_set& results, run_kind kind, std::span<const scheme_outcome> outcomes,
+                          const std::string& caption)
+{
+    results.add_file("comparison.csv", format_comparison_csv(kind, outcomes));
+    for (const scheme_outcome& outcome : outcomes) {
+        results.add_file(profile_data_name(outcome), format_profile_data(outcome));
+        results.add_file(error_data_name(outcome), format_error_data(outcome));
+        if (!outcome.frames.empty())
+            results.add_file(frame_data_name(outcome), format_frame_data(outcome));
+    }
+    std::string script = format_figure_script(kind, outcomes, caption);
+    std::vector<std::string> figures = figure_names(outcomes);
+    if (std::ranges::any_of(outcomes, [](const scheme_outcome& outcome) { return !outcome.frames.empty(); })) {
+        script += format_animation_script(outcomes, caption);
+        const std::vector<std::string> animations = animation_names(outcomes);
+        figures.insert(figures.end(), animations.begin(), animations.end());
+    }
+    results.add_figures({.name = std::string(figure_script_name), .text = std::move(script), .figures = std::move(figures)});
 }
 
 int put_results_in_place(result_set& results, const std::string& table_name)

@@ -4,11 +4,13 @@
 // memory can be had, show progress on a terminal, and put its files in place.
 
 #include "advect_lab/result_set.h"
+#include "advect_lab/result_texts.h"
 #include "lab/experiment.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -41,6 +43,12 @@ private:
 // True for a run that finished; otherwise, once the reason has been reported,
 // false (an interrupt ends the program by its signal instead).
 bool run_completed(const experiment_result& result);
+
+// The files of a comparison, of the programs' cases or of one experiment:
+// comparison.csv, the data behind the figures, and the figure script with
+// the figures it draws, the animations among them where the run kept frames.
+void add_comparison_files(result_set& results, run_kind kind, std::span<const scheme_outcome> outcomes,
+                          const std::string& caption);
 
 // Commits the set and reports how it went: 0, or 1 once the failure has been
 // reported; an interrupt ends the program by its signal.

@@ -24,6 +24,11 @@ double program_courant_number(const program_case& program)
     return compute_courant_number(program.frame.speed, program.frame.time_step, program.frame.grid_spacing);
 }
 
+const lab_scheme& program_scheme(const program_case& program)
+{
+    return *find_scheme(program.scheme);
+}
+
 double program_exact_solution(const program_case& program, double x, double time)
 {
     const frame_settings& frame = program.frame;
@@ -54,14 +59,14 @@ std::optional<program_outcome> run_program_case(const program_case& program, run
     visited.erase(std::unique(visited.begin(), visited.end()), visited.end());
 
     const double c = program_courant_number(program);
-    program_outcome result{.outcome = {.name = std::string(program.program), .title = std::string(program.title),
+    program_outcome result{.outcome = {.name = std::string(program.program), .title = std::string(program_scheme(program).title),
                                        .courant_number = c, .outputs = {}, .measured = {}, .curves = {},
                                        .frames = {}, .diverged_at = std::nullopt},
                            .printed_values = {}};
     scheme_outcome& outcome = result.outcome;
     const march_plan plan{
-        .sweep = program.sweep,
-        .time_levels = program.time_levels,
+        .sweep = program_scheme(program).sweep,
+        .time_levels = program_scheme(program).time_levels,
         .c = c,
         .edges = edge_form::program,
         .domain_points = frame.last_point + 1,

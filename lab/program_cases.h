@@ -11,43 +11,42 @@
 #include "advect_rhombus/advect_rhombus.h"
 #include "lab/experiment.h"
 #include "lab/level_window.h"
+#include "lab/scheme_catalogue.h"
 
 #include <array>
 #include <string_view>
 
 namespace lab {
 
+// The scheme's title, time levels and sweep on the lab's levels are its
+// catalogue entry's: the same point update the program runs.
 struct program_case {
     std::string_view program;
-    std::string_view scheme;      // the lab's name of its scheme
-    std::string_view title;
+    std::string_view scheme;      // its name in the lab's catalogue
     const frame_settings& frame;
     const result_table_dialect& dialect;
-    int time_levels;
-    sweep_function sweep;         // on the lab's levels
     march_function grid_march;    // on the program's whole-history grid
 };
 
 inline const std::array program_cases{
-    program_case{.program = "advect_centred", .scheme = "ftcs", .title = "FTCS",
-                 .frame = advect_centred::frame, .dialect = advect_centred::dialect, .time_levels = 2,
-                 .sweep = sweep<advect_centred::point_update<level_window>>,
+    program_case{.program = "advect_centred", .scheme = "ftcs",
+                 .frame = advect_centred::frame, .dialect = advect_centred::dialect,
                  .grid_march = run_time_march<advect_centred::point_update<solution_grid>>},
-    program_case{.program = "advect_midpoint", .scheme = "leapfrog", .title = "leapfrog",
-                 .frame = advect_midpoint::frame, .dialect = advect_midpoint::dialect, .time_levels = 3,
-                 .sweep = sweep<advect_midpoint::point_update<level_window>>,
+    program_case{.program = "advect_midpoint", .scheme = "leapfrog",
+                 .frame = advect_midpoint::frame, .dialect = advect_midpoint::dialect,
                  .grid_march = run_time_march<advect_midpoint::point_update<solution_grid>>},
-    program_case{.program = "advect_donor", .scheme = "upwind", .title = "upwind",
-                 .frame = advect_donor::frame, .dialect = advect_donor::dialect, .time_levels = 2,
-                 .sweep = sweep<advect_donor::point_update<level_window>>,
+    program_case{.program = "advect_donor", .scheme = "upwind",
+                 .frame = advect_donor::frame, .dialect = advect_donor::dialect,
                  .grid_march = run_time_march<advect_donor::point_update<solution_grid>>},
-    program_case{.program = "advect_rhombus", .scheme = "rhombus", .title = "rhombus",
-                 .frame = advect_rhombus::frame, .dialect = advect_rhombus::dialect, .time_levels = 3,
-                 .sweep = sweep<advect_rhombus::point_update<level_window>>,
+    program_case{.program = "advect_rhombus", .scheme = "rhombus",
+                 .frame = advect_rhombus::frame, .dialect = advect_rhombus::dialect,
                  .grid_march = run_time_march<advect_rhombus::point_update<solution_grid>>},
 };
 
 inline constexpr int program_printed_levels = printed_levels;
+
+// The program's scheme in the lab's catalogue.
+const lab_scheme& program_scheme(const program_case& program);
 
 // c = (a dt) / dx of the program's frame, as the program works it out.
 double program_courant_number(const program_case& program);
