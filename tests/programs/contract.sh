@@ -103,23 +103,21 @@ as_unprivileged() {
 # what the new file must be meanwhile: `unnamed` or `named`. The signals
 # start at their default action, as a foreground run has them.
 interrupt_write() {
-    local signal=$1 kind=$2 new_file='' pid='' tracer tries
+    local signal=$1 kind=$2 new_file='' pid='' tracer
     shift 2
     (cd "$run_dir" && exec env --default-signal=INT,TERM,HUP ASAN_OPTIONS=detect_leaks=0 \
-        strace -qq -o /dev/null -e trace=fsync,openat -e inject=fsync:delay_enter=4s "$@" "$program") \
+        strace -qq -o /dev/null -e trace=fsync,openat -e inject=fsync:delay_enter=8s "$@" "$program") \
         >"$scratch/stdout" 2>"$scratch/stderr" &
     tracer=$!
-    # The program is the tracer's one child.
-    for ((tries = 0; tries < 800; tries++)); do
-        [ -n "$new_file" ] && break
+    # The program is the tracer's one child. The file stays open for the
+    # whole delay, which a loaded machine may eat much of, so the watch goes
+    # on for as long as the run does.
+    while [ -z "$new_file" ] && kill -0 "$tracer" 2>/dev/null; do
         sleep 0.025
         [ -z "$pid" ] && pid=$(cat "/proc/$tracer/task/$tracer/children" 2>/dev/null | tr -d ' ')
         [ -n "$pid" ] && new_file=$(find "/proc/$pid/fd" -lname "$run_dir/*" -printf '%l\n' 2>/dev/null)
     done
-    if [ -z "$new_file" ]; then
-        kill "$tracer"
-        fail "the new file was never seen open"
-    fi
+    [ -n "$new_file" ] || fail "the run ended before its new file was seen open (stderr: $(cat "$scratch/stderr"))"
     case $kind in
     unnamed) [[ $new_file == *' (deleted)' ]] ;;
     named) [[ $new_file == "$run_dir/output.csv.new-$pid-"* ]] ;;
