@@ -95,7 +95,7 @@ std::string format_animation_script(std::span<const scheme_outcome> outcomes, co
         const int repeats = frame_repeats(outcome.frames.size());
         script += std::string("\nset terminal gif animate delay 8 loop 0") + (repeats == 1 ? " optimize" : "")
                   + " noenhanced size 640,400\nset output " + gnuplot_string(animation_name(outcome)) + "\n";
-        script += "set yrange [" + exact_text(low) + ":" + exact_text(high) + "]\n";
+        script += "set yrange [" + round_trip_text(low) + ":" + round_trip_text(high) + "]\n";
         for (std::size_t k = 0; k < outcome.frames.size(); ++k) {
             const std::string index = std::to_string(k);
             const std::string frame = "set title " + frame_title(outcome, outcome.frames[k], caption) + "\n"

@@ -35,8 +35,8 @@ void note_end_time(const experiment& settings, const experiment_grid& grid)
 {
     if (std::fabs(grid.end_time - settings.end_time) <= 1e-12 * settings.end_time)
         return;
-    report("note: T = " + exact_text(settings.end_time) + " is not a whole number of steps of dt = "
-           + exact_text(grid.time_step) + "; the run ends at T = " + exact_text(grid.end_time) + " ("
+    report("note: T = " + round_trip_text(settings.end_time) + " is not a whole number of steps of dt = "
+           + round_trip_text(grid.time_step) + "; the run ends at T = " + round_trip_text(grid.end_time) + " ("
            + std::to_string(grid.steps) + " steps)");
 }
 
@@ -89,7 +89,7 @@ int run_compare_command(const experiment& settings, const std::string& results_d
         return 1;
 
     const std::string caption = experiment_caption(settings, grid);
-    print(caption + " (" + std::to_string(grid.steps) + " steps of dt = " + exact_text(grid.time_step) + ")\n\n");
+    print(caption + " (" + std::to_string(grid.steps) + " steps of dt = " + round_trip_text(grid.time_step) + ")\n\n");
     print(format_console_table(run_kind::compare, result.schemes));
     for (const scheme_outcome& outcome : result.schemes)
         report_divergence(outcome);

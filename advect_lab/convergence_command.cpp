@@ -6,7 +6,7 @@
 #include "advect_lab/interruption.h"
 #include "advect_lab/result_texts.h"
 #include "advect_lab/run_support.h"
-#include "lab/exact_functions.h"
+#include "lab/correctly_rounded.h"
 
 #include <tbb/parallel_for.h>
 
@@ -44,14 +44,14 @@ struct study_grid {
 };
 
 // The three norms in the order the files give them.
-std::array<double, 3> norms(const level_figures& figures)
+std::array<double, 3> norms(const level_measures& figures)
 {
     return {figures.l1_error, figures.l2_error, figures.largest_error};
 }
 
 // log2(E(J) / E(2J)), or nothing where either run diverged or the finer
 // error is 0 (an exact scheme has no order).
-std::optional<double> observed_order(const level_figures& coarse, const level_figures& fine, std::size_t norm)
+std::optional<double> observed_order(const level_measures& coarse, const level_measures& fine, std::size_t norm)
 {
     if (!coarse.finite || !fine.finite)
         return std::nullopt;
@@ -59,7 +59,7 @@ std::optional<double> observed_order(const level_figures& coarse, const level_fi
     const double fine_error = norms(fine)[norm];
     if (!(coarse_error > 0.0) || !(fine_error > 0.0))
         return std::nullopt;
-    return exact_log2(coarse_error / fine_error);
+    return correctly_rounded_log2(coarse_error / fine_error);
 }
 
 std::string order_text(const std::optional<double>& order, std::string (*number)(double))
@@ -90,9 +90,9 @@ void note_end_times(const std::vector<study_grid>& grids)
         const double asked = study.settings.end_time;
         if (std::fabs(study.grid.end_time - asked) <= 1e-12 * asked)
             continue;
-        report("note: on J = " + std::to_string(study.settings.intervals) + ", T = " + exact_text(asked)
-               + " is not a whole number of steps of dt = " + exact_text(study.grid.time_step) + "; that run ends at T = "
-               + exact_text(study.grid.end_time) + " (" + std::to_string(study.grid.steps) + " steps)");
+        report("note: on J = " + std::to_string(study.settings.intervals) + ", T = " + round_trip_text(asked)
+               + " is not a whole number of steps of dt = " + round_trip_text(study.grid.time_step) + "; that run ends at T = "
+               + round_trip_text(study.grid.end_time) + " (" + std::to_string(study.grid.steps) + " steps)");
     }
 }
 
@@ -106,19 +106,19 @@ std::string format_convergence_csv(const std::vector<study_grid>& grids, const s
     const std::size_t schemes = outcomes.front().size();
     for (std::size_t s = 0; s < schemes; ++s) {
         for (std::size_t g = 0; g < grids.size(); ++g) {
-            const level_figures& figures = outcomes[g][s].outputs.back();
+            const level_measures& figures = outcomes[g][s].outputs.back();
             csv += outcomes[g][s].name + "," + std::to_string(grids[g].settings.intervals) + ","
-                   + exact_text(grids[g].grid.grid_spacing) + "," + std::to_string(grids[g].grid.steps) + ","
-                   + exact_text(grids[g].grid.end_time) + "," + (figures.finite ? "ok" : "diverged");
+                   + round_trip_text(grids[g].grid.grid_spacing) + "," + std::to_string(grids[g].grid.steps) + ","
+                   + round_trip_text(grids[g].grid.end_time) + "," + (figures.finite ? "ok" : "diverged");
             for (const double error : norms(figures)) {
                 csv += ',';
                 if (figures.finite)
-                    csv += exact_text(error);
+                    csv += round_trip_text(error);
             }
             for (std::size_t norm = 0; norm < 3; ++norm) {
                 csv += ",";
                 if (g > 0)
-                    csv += order_text(observed_order(outcomes[g - 1][s].outputs.back(), figures, norm), exact_text);
+                    csv += order_text(observed_order(outcomes[g - 1][s].outputs.back(), figures, norm), round_trip_text);
             }
             csv += "\n";
         }
@@ -141,8 +141,8 @@ std::string format_convergence_table(const std::vector<study_grid>& grids, const
     std::vector<std::vector<std::string>> rows{{"scheme", "L1 order", "L2 order", "largest-error order",
                                                 "L2 error", "status"}};
     for (std::size_t s = 0; s < outcomes.front().size(); ++s) {
-        const level_figures& coarse = outcomes[finest - 1][s].outputs.back();
-        const level_figures& fine = outcomes[finest][s].outputs.back();
+        const level_measures& coarse = outcomes[finest - 1][s].outputs.back();
+        const level_measures& fine = outcomes[finest][s].outputs.back();
         std::vector<std::string> row{outcomes[finest][s].title};
         for (std::size_t norm = 0; norm < 3; ++norm)
             row.push_back(order_text(observed_order(coarse, fine, norm), console_number));
@@ -162,9 +162,9 @@ std::string format_l2_data(const std::vector<study_grid>& grids, const study_out
             data += "\n\n";
         data += "# " + outcomes.front()[s].title + "\n";
         for (std::size_t g = 0; g < grids.size(); ++g) {
-            const level_figures& figures = outcomes[g][s].outputs.back();
+            const level_measures& figures = outcomes[g][s].outputs.back();
             if (figures.finite && figures.l2_error > 0.0)
-                data += exact_text(grids[g].grid.grid_spacing) + "," + exact_text(figures.l2_error) + "\n";
+                data += round_trip_text(grids[g].grid.grid_spacing) + "," + round_trip_text(figures.l2_error) + "\n";
         }
     }
     return data;
@@ -184,7 +184,7 @@ std::string format_convergence_script(const std::vector<study_grid>& grids, cons
     std::ranges::sort(coarsest);
     const double anchor = coarsest.empty() ? 1.0 : coarsest[coarsest.size() / 2];
     const double ceiling = coarsest.empty() ? 10.0 : coarsest.back() * 100.0;
-    const std::string dx0 = exact_text(grids.front().grid.grid_spacing);
+    const std::string dx0 = round_trip_text(grids.front().grid.grid_spacing);
 
     std::string script =
         "# Draws the convergence figure from data/convergence_l2.csv. Run it with\n"
@@ -196,9 +196,9 @@ std::string format_convergence_script(const std::vector<study_grid>& grids, cons
         "set title " + gnuplot_string("L2 error at T against dx: " + caption) + "\n"
         "set xlabel 'dx'\nset ylabel 'L2 error'\n"
         "set logscale xy\nset format y '%.0e'\nset key outside right top\n"
-        "set yrange [*:" + exact_text(ceiling) + "]\n"
-        "first_order(x) = " + exact_text(anchor) + " * (x / " + dx0 + ")\n"
-        "second_order(x) = " + exact_text(anchor) + " * (x / " + dx0 + ")**2\n"
+        "set yrange [*:" + round_trip_text(ceiling) + "]\n"
+        "first_order(x) = " + round_trip_text(anchor) + " * (x / " + dx0 + ")\n"
+        "second_order(x) = " + round_trip_text(anchor) + " * (x / " + dx0 + ")**2\n"
         "plot ";
     for (std::size_t s = 0; s < outcomes.front().size(); ++s) {
         const scheme_outcome& outcome = outcomes.front()[s];
@@ -297,8 +297,8 @@ int run_convergence_command(const experiment& coarsest, const convergence_option
 
     const std::string caption = coarsest.profile.name() + ", "
                                 + (coarsest.boundary == boundary_kind::periodic ? "periodic" : "inflow")
-                                + ", c = " + exact_text(coarsest.courant_number) + ", T = "
-                                + exact_text(coarsest.end_time) + ", J = "
+                                + ", c = " + round_trip_text(coarsest.courant_number) + ", T = "
+                                + round_trip_text(coarsest.end_time) + ", J = "
                                 + std::to_string(grids.front().settings.intervals) + " to "
                                 + std::to_string(grids.back().settings.intervals);
     print(caption + "; orders log2(E(J) / E(2J)) on the finest pair, J = "

@@ -55,7 +55,7 @@ std::optional<double> first_point_not_finite(const experiment& settings, const e
 
 } // namespace
 
-std::string exact_text(double value)
+std::string round_trip_text(double value)
 {
     char text[64];
     const auto result = std::to_chars(text, text + sizeof text, value);
@@ -171,13 +171,13 @@ experiment_choice choose_experiment(const experiment_options& options)
     // A step count that no int holds would wrap around into another run.
     const double ratio = step_ratio(settings);
     if (!std::isfinite(ratio) || ratio + 0.5 > most_steps) {
-        choice.why_not = "--until: T = " + exact_text(settings.end_time) + " takes " + console_count(ratio)
-                         + " steps of dt = " + exact_text(grid.time_step) + ", more than "
+        choice.why_not = "--until: T = " + round_trip_text(settings.end_time) + " takes " + console_count(ratio)
+                         + " steps of dt = " + round_trip_text(grid.time_step) + ", more than "
                          + std::to_string(static_cast<long long>(most_steps));
         return choice;
     }
     if (const std::optional<double> x = first_point_not_finite(settings, grid)) {
-        choice.why_not = "--profile: '" + settings.profile.name() + "' is not a finite number at x = " + exact_text(*x);
+        choice.why_not = "--profile: '" + settings.profile.name() + "' is not a finite number at x = " + round_trip_text(*x);
         return choice;
     }
     if (!std::isfinite(exact_integral(settings.profile, settings.boundary, 0.0))) {
@@ -185,8 +185,8 @@ experiment_choice choose_experiment(const experiment_options& options)
         return choice;
     }
     if (grid.steps < 1) {
-        choice.why_not = "--until: T = " + exact_text(settings.end_time) + " is less than half a time step (dt = "
-                         + exact_text(grid.time_step) + ")";
+        choice.why_not = "--until: T = " + round_trip_text(settings.end_time) + " is less than half a time step (dt = "
+                         + round_trip_text(grid.time_step) + ")";
         return choice;
     }
     if (settings.outputs > grid.steps) {
@@ -201,8 +201,8 @@ experiment_choice choose_experiment(const experiment_options& options)
 std::string experiment_caption(const experiment& settings, const experiment_grid& grid)
 {
     return settings.profile.name() + ", " + (settings.boundary == boundary_kind::periodic ? "periodic" : "inflow")
-           + ", J = " + std::to_string(settings.intervals) + ", c = " + exact_text(settings.courant_number)
-           + ", T = " + exact_text(grid.end_time);
+           + ", J = " + std::to_string(settings.intervals) + ", c = " + round_trip_text(settings.courant_number)
+           + ", T = " + round_trip_text(grid.end_time);
 }
 
 } // namespace lab

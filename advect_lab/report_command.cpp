@@ -278,10 +278,10 @@ report_part compare_part()
                 {"experiment", experiment_caption(settings, grid)},
                 {"schemes", schemes},
                 {"profile u0(x)", settings.profile.name()},
-                {"grid", "J = " + std::to_string(settings.intervals) + " intervals, dx = " + exact_text(grid.grid_spacing)
+                {"grid", "J = " + std::to_string(settings.intervals) + " intervals, dx = " + round_trip_text(grid.grid_spacing)
                              + ", " + std::to_string(grid.domain_points) + " points"},
-                {"time", std::to_string(grid.steps) + " steps of dt = " + exact_text(grid.time_step) + " to T = "
-                             + exact_text(grid.end_time) + ", speed a = " + exact_text(settings.speed)},
+                {"time", std::to_string(grid.steps) + " steps of dt = " + round_trip_text(grid.time_step) + " to T = "
+                             + round_trip_text(grid.end_time) + ", speed a = " + round_trip_text(settings.speed)},
                 {"output times", std::to_string(grid.output_levels.size()) + ", evenly spaced from t = 0 to T"},
                 {"animations", std::to_string(grid.frame_levels.size()) + " levels per scheme"},
             };
@@ -307,12 +307,12 @@ report_part programs_part()
             std::vector<std::pair<std::string, std::string>> settings{
                 {"profile u0(x)", "square: 1 on 0.2 <= x <= 0.4, else 0"}};
             for (const program_case& program : program_cases) {
-                const frame_settings& frame = program.frame;
+                const frame_settings& frame = program.run.frame;
                 settings.emplace_back(
                     std::string(program.program),
-                    std::string(program_scheme(program).title) + ": points x = 0 .. " + exact_text(frame.last_point * frame.grid_spacing)
-                        + " with dx = " + exact_text(frame.grid_spacing) + ", " + std::to_string(frame.last_level)
-                        + " steps of dt = " + exact_text(frame.time_step) + ", speed a = " + exact_text(frame.speed));
+                    std::string(program_scheme(program).title) + ": points x = 0 .. " + round_trip_text(frame.last_point * frame.grid_spacing)
+                        + " with dx = " + round_trip_text(frame.grid_spacing) + ", " + std::to_string(frame.last_level)
+                        + " steps of dt = " + round_trip_text(frame.time_step) + ", speed a = " + round_trip_text(frame.speed));
             }
             return settings;
         },
@@ -397,7 +397,7 @@ report_part stability_part()
             const stability_options options;
             return std::vector<std::pair<std::string, std::string>>{
                 {"schemes", "all"},
-                {"Courant number c", exact_text(options.courant_number)},
+                {"Courant number c", round_trip_text(options.courant_number)},
             };
         },
         .notes = [](const csv_table& table) {

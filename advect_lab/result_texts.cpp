@@ -19,14 +19,14 @@ constexpr std::array<std::string_view, 9> figure_csv_titles{
     "largest_error", "l1_error", "l2_error", "smallest_value", "largest_value",
     "mass", "mass_change", "exact_integral", "total_variation"};
 
-std::array<double, 9> figure_values(const level_figures& figures)
+std::array<double, 9> measure_values(const level_measures& figures)
 {
     return {figures.largest_error, figures.l1_error,    figures.l2_error,      figures.smallest_value,
             figures.largest_value, figures.mass,        figures.mass_change,   figures.exact_integral,
             figures.total_variation};
 }
 
-std::string_view status_of(const level_figures& figures)
+std::string_view status_of(const level_measures& figures)
 {
     return figures.finite ? "ok" : "diverged";
 }
@@ -107,7 +107,7 @@ std::string format_console_table(run_kind kind, std::span<const scheme_outcome> 
     std::size_t per_group = 0;
     for (const scheme_outcome& outcome : outcomes) {
         per_group = outcome.outputs.size();
-        for (const level_figures& figures : outcome.outputs) {
+        for (const level_measures& figures : outcome.outputs) {
             std::vector<std::string> row;
             if (kind == run_kind::programs)
                 row = {outcome.name, outcome.title, console_number(outcome.courant_number)};
@@ -115,7 +115,7 @@ std::string format_console_table(run_kind kind, std::span<const scheme_outcome> 
                 row = {outcome.title};
             row.push_back(time_text(figures.time));
             row.emplace_back(status_of(figures));
-            for (const double value : figure_values(figures))
+            for (const double value : measure_values(figures))
                 row.push_back(figures.finite ? console_number(value) : "");
             rows.push_back(std::move(row));
         }
@@ -134,17 +134,17 @@ std::string format_comparison_csv(run_kind kind, std::span<const scheme_outcome>
     }
     csv += '\n';
     for (const scheme_outcome& outcome : outcomes) {
-        for (const level_figures& figures : outcome.outputs) {
+        for (const level_measures& figures : outcome.outputs) {
             if (kind == run_kind::programs)
                 csv += outcome.name + "," + outcome.title + ",";
             else
                 csv += outcome.name + ",";
-            csv += exact_text(outcome.courant_number) + "," + exact_text(figures.time) + ",";
+            csv += round_trip_text(outcome.courant_number) + "," + round_trip_text(figures.time) + ",";
             csv += status_of(figures);
-            for (const double value : figure_values(figures)) {
+            for (const double value : measure_values(figures)) {
                 csv += ',';
                 if (figures.finite)
-                    csv += exact_text(value);
+                    csv += round_trip_text(value);
             }
             csv += '\n';
         }
@@ -159,11 +159,11 @@ std::string format_curve_blocks(const std::string& title, std::string_view what,
     for (const sampled_curve& curve : curves) {
         if (&curve != &curves.front())
             data += "\n\n";
-        data += "# t = " + exact_text(curve.time) + "\n";
+        data += "# t = " + round_trip_text(curve.time) + "\n";
         const std::array<std::span<const double>, 2> values{curve.u, curve.exact};
         for (const int i : kept_points(values, most_points)) {
             const auto at = static_cast<std::size_t>(i);
-            data += exact_text(curve.x[at]) + "," + exact_text(curve.u[at]) + "," + exact_text(curve.exact[at]) + "\n";
+            data += round_trip_text(curve.x[at]) + "," + round_trip_text(curve.u[at]) + "," + round_trip_text(curve.exact[at]) + "\n";
         }
     }
     return data;
@@ -178,8 +178,8 @@ std::string format_profile_data(const scheme_outcome& outcome)
 std::string format_error_data(const scheme_outcome& outcome)
 {
     std::string data = "# t,largest error\n";
-    for (const level_figures& figures : outcome.measured)
-        data += exact_text(figures.time) + "," + exact_text(figures.largest_error) + "\n";
+    for (const level_measures& figures : outcome.measured)
+        data += round_trip_text(figures.time) + "," + round_trip_text(figures.largest_error) + "\n";
     return data;
 }
 
@@ -213,7 +213,7 @@ namespace {
 std::string scheme_title(run_kind kind, const scheme_outcome& outcome)
 {
     if (kind == run_kind::programs)
-        return outcome.title + " (" + outcome.name + "), c = " + exact_text(outcome.courant_number);
+        return outcome.title + " (" + outcome.name + "), c = " + round_trip_text(outcome.courant_number);
     return outcome.title;
 }
 
@@ -272,7 +272,7 @@ double last_time(std::span<const scheme_outcome> outcomes)
 // Whether a scheme has any error above 0 to draw on a logarithmic axis.
 bool has_error_to_draw(const scheme_outcome& outcome)
 {
-    return std::ranges::any_of(outcome.measured, [](const level_figures& f) { return f.largest_error > 0.0; });
+    return std::ranges::any_of(outcome.measured, [](const level_measures& f) { return f.largest_error > 0.0; });
 }
 
 } // namespace
@@ -325,7 +325,7 @@ std::string format_figure_script(run_kind kind, std::span<const scheme_outcome> 
               "set output " + gnuplot_string(error_figure) + "\n"
               "set title " + gnuplot_title("Largest error over the domain", caption) + "\n"
               "set xlabel 't'\nset ylabel 'largest |u - exact|'\n"
-              "set logscale y\nset format y '%.0e'\nset xrange [0:" + exact_text(last_time(outcomes)) + "]\n"
+              "set logscale y\nset format y '%.0e'\nset xrange [0:" + round_trip_text(last_time(outcomes)) + "]\n"
               "# Below the plot, where long keys leave the curves their width.\n"
               "set key below\n";
     // With nothing to draw, an empty curve gives the axes their ranges.

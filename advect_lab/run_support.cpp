@@ -112,7 +112,7 @@ bool run_completed(const experiment_result& result)
         report("cannot obtain the memory for the run");
         return false;
     case run_end::exact_not_finite:
-        report("the profile's exact solution is not finite at t = " + exact_text(result.fault_time)
+        report("the profile's exact solution is not finite at t = " + round_trip_text(result.fault_time)
                + ": u0 must be a finite number everywhere on [0, 1]");
         return false;
     }

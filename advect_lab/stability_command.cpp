@@ -72,12 +72,12 @@ std::string format_stability_csv(const std::vector<scheme_stability>& analyses, 
 {
     std::string csv = "scheme,courant_number,largest_amplification,at_theta,verdict,stable_courant_max\n";
     for (const scheme_stability& analysis : analyses) {
-        csv += std::string(analysis.scheme->name) + "," + exact_text(c) + ",";
+        csv += std::string(analysis.scheme->name) + "," + round_trip_text(c) + ",";
         if (analysis.scheme->linear)
-            csv += exact_text(analysis.growth.amplification) + "," + exact_text(analysis.growth.at_theta);
+            csv += round_trip_text(analysis.growth.amplification) + "," + round_trip_text(analysis.growth.at_theta);
         else
             csv += ",";
-        csv += "," + csv_field(verdict_of(analysis)) + "," + exact_text(analysis.courant_max) + "\n";
+        csv += "," + csv_field(verdict_of(analysis)) + "," + round_trip_text(analysis.courant_max) + "\n";
     }
     return csv;
 }
@@ -117,13 +117,13 @@ std::string format_amplification_csv(const std::vector<const scheme_stability*>&
                + "_phase_speed";
     csv += "\n";
     for (int i = 1; i <= theta_samples; ++i) {
-        csv += exact_text(sampled_theta(i));
+        csv += round_trip_text(sampled_theta(i));
         const auto at = static_cast<std::size_t>(i - 1);
         for (const scheme_stability* analysis : linear) {
             csv += ',';
-            csv += exact_text(analysis->curves.amplification[at]);
+            csv += round_trip_text(analysis->curves.amplification[at]);
             csv += ',';
-            csv += exact_text(analysis->curves.phase_speed[at]);
+            csv += round_trip_text(analysis->curves.phase_speed[at]);
         }
         csv += "\n";
     }
@@ -137,10 +137,10 @@ std::string format_diagram_data(const std::vector<const scheme_stability*>& line
         data += "," + std::string(analysis->scheme->name);
     data += "\n";
     for (int k = 1; k <= courant_samples; ++k) {
-        data += exact_text(sampled_courant(k));
+        data += round_trip_text(sampled_courant(k));
         for (const scheme_stability* analysis : linear) {
             data += ',';
-            data += exact_text(analysis->diagram[static_cast<std::size_t>(k - 1)]);
+            data += round_trip_text(analysis->diagram[static_cast<std::size_t>(k - 1)]);
         }
         data += "\n";
     }
@@ -159,7 +159,7 @@ std::string curves_plot(const std::vector<const scheme_stability*>& linear, std:
         const int column = first + step * static_cast<int>(s);
         const double width = 1.5 + 0.5 * static_cast<double>(linear.size() - 1 - s);
         plot += ", \\\n     " + gnuplot_string(file) + " skip 1 using " + std::string(x) + ":" + std::to_string(column)
-                + " with lines linewidth " + exact_text(width) + " " + scheme_colour(s) + " title "
+                + " with lines linewidth " + round_trip_text(width) + " " + scheme_colour(s) + " title "
                 + gnuplot_string(linear[s]->scheme->title);
     }
     return plot + "\n";
@@ -167,7 +167,7 @@ std::string curves_plot(const std::vector<const scheme_stability*>& linear, std:
 
 std::string format_stability_script(const std::vector<const scheme_stability*>& linear, double c)
 {
-    const std::string at_c = "c = " + gnuplot_text(exact_text(c));
+    const std::string at_c = "c = " + gnuplot_text(round_trip_text(c));
     std::string script =
         "# Draws the stability figures from amplification.csv and data/. Run it\n"
         "# with gnuplot in the directory that holds them: gnuplot -d figures.gp\n"
@@ -209,7 +209,7 @@ void warn_if_unstable(const lab_scheme& scheme, double c)
         return;
     char factor[64];
     std::snprintf(factor, sizeof factor, "%f", *growth);
-    warn(std::string(scheme.name) + " is unstable at c = " + exact_text(c) + ": a mode grows by up to " + factor
+    warn(std::string(scheme.name) + " is unstable at c = " + round_trip_text(c) + ": a mode grows by up to " + factor
          + " per step");
 }
 
@@ -241,7 +241,7 @@ int run_stability_command(const stability_options& options)
         analyses.push_back(analyse(*scheme, c));
     const std::vector<const scheme_stability*> linear = linear_ones(analyses);
 
-    print("Fourier modes at c = " + exact_text(c) + ", theta = i pi / " + std::to_string(theta_samples) + " for i = 1.."
+    print("Fourier modes at c = " + round_trip_text(c) + ", theta = i pi / " + std::to_string(theta_samples) + " for i = 1.."
           + std::to_string(theta_samples) + "; stable range on c = 0.001..3 in steps of 0.001\n\n");
     print(format_stability_table(analyses));
 

@@ -31,11 +31,11 @@ double courant_number(const frame_settings& frame)
 // iteration repeats the same work on the same grid.
 void march(benchmark::State& state, const lab::program_case* scheme)
 {
-    const frame_settings& frame = scheme->frame;
+    const frame_settings& frame = scheme->run.frame;
     solution_grid u = starting_grid(frame);
     const double c = courant_number(frame);
     for (auto _ : state) {
-        scheme->grid_march(u, c, frame);
+        scheme->run.march(u, c, frame);
         benchmark::DoNotOptimize(u.values.get());
         benchmark::ClobberMemory();
     }
@@ -46,10 +46,10 @@ void march(benchmark::State& state, const lab::program_case* scheme)
 
 void result_table(benchmark::State& state, const lab::program_case* scheme)
 {
-    const frame_settings& frame = scheme->frame;
+    const frame_settings& frame = scheme->run.frame;
     solution_grid u = starting_grid(frame);
     const double c = courant_number(frame);
-    scheme->grid_march(u, c, frame);
+    scheme->run.march(u, c, frame);
     for (auto _ : state) {
         const std::string bytes =
             with_crlf_line_ends(format_result_table(scheme->dialect, u, c, frame.time_step, frame.grid_spacing));

@@ -11,15 +11,6 @@ double modulus(std::complex<double> z)
     return std::sqrt(real_square + imaginary_square);
 }
 
-std::complex<double> complex_product(std::complex<double> z, std::complex<double> w)
-{
-    const double ac = z.real() * w.real();
-    const double bd = z.imag() * w.imag();
-    const double ad = z.real() * w.imag();
-    const double bc = z.imag() * w.real();
-    return {ac - bd, ad + bc};
-}
-
 // sqrt(x + iy) = t + i y / (2t) with t = sqrt((|z| + x) / 2) for x >= 0; for
 // x < 0 the parts swap roles, so that no difference of near-equal values is
 // taken. The sign of y picks the side of the cut along the negative axis.
@@ -40,7 +31,7 @@ std::complex<double> principal_sqrt(std::complex<double> z)
 
 amplification_roots monic_quadratic_roots(std::complex<double> p, std::complex<double> q)
 {
-    const std::complex<double> square = complex_product(p, p);
+    const std::complex<double> square = schemes::complex_product(p, p);
     const std::complex<double> discriminant = square - 4.0 * q;
     const std::complex<double> root = principal_sqrt(discriminant);
     const std::complex<double> plus = (root - p) / 2.0;

@@ -110,7 +110,7 @@ void record_level(const experiment& settings, const experiment_grid& grid, march
 {
     const std::span<const double> u = scheme.march.current();
     scheme_outcome& outcome = scheme.outcome;
-    level_figures figures = measure_level(u, exact, grid.grid_spacing, settings.boundary == boundary_kind::periodic);
+    level_measures figures = measure_level(u, exact, grid.grid_spacing, settings.boundary == boundary_kind::periodic);
     figures.level = n;
     figures.time = static_cast<double>(n) * grid.time_step;
     if (n == 0)
@@ -137,7 +137,7 @@ void close_outcome(const experiment_grid& grid, scheme_outcome& outcome)
 {
     while (outcome.outputs.size() < grid.output_levels.size()) {
         const int n = grid.output_levels[outcome.outputs.size()];
-        level_figures figures{};
+        level_measures figures{};
         figures.level = n;
         figures.time = static_cast<double>(n) * grid.time_step;
         figures.finite = false;

@@ -13,7 +13,7 @@ namespace {
 // that every point, the first and last included, is swept with one update.
 void wrap_ghosts(double* level, int points)
 {
-    for (int g = 1; g <= ghost_points; ++g) {
+    for (int g = 1; g <= schemes::ghost_points; ++g) {
         level[-g] = level[points - g];
         level[points - 1 + g] = level[g - 1];
     }
@@ -55,18 +55,18 @@ void prepare_current_level(const march_plan& plan, double* current)
 
 std::size_t march_storage_bytes(int time_levels, int domain_points)
 {
-    return static_cast<std::size_t>(time_levels) * (static_cast<std::size_t>(domain_points) + 2 * ghost_points)
+    return static_cast<std::size_t>(time_levels) * (static_cast<std::size_t>(domain_points) + 2 * schemes::ghost_points)
            * sizeof(double);
 }
 
 lab_march::lab_march(const march_plan& plan) : plan_(plan)
 {
-    const std::size_t stride = static_cast<std::size_t>(plan.domain_points) + 2 * ghost_points;
+    const std::size_t stride = static_cast<std::size_t>(plan.domain_points) + 2 * schemes::ghost_points;
     storage_.reset(static_cast<double*>(std::calloc(stride * static_cast<std::size_t>(plan.time_levels), sizeof(double))));
     if (!storage_)
         return;
     for (int i = 0; i < plan.time_levels; ++i)
-        levels_[static_cast<std::size_t>(i)] = storage_.get() + static_cast<std::size_t>(i) * stride + ghost_points;
+        levels_[static_cast<std::size_t>(i)] = storage_.get() + static_cast<std::size_t>(i) * stride + schemes::ghost_points;
     if (plan.time_levels == 2)
         levels_[2] = levels_[1];
 }
@@ -91,7 +91,7 @@ bool lab_march::advance_to(int last, const std::function<bool(int steps)>& keep_
 {
     for (int n = level_; n < last; ++n) {
         prepare_current_level(plan_, levels_[1]);
-        const level_window window{.current = levels_[1], .previous = levels_[2], .n = n};
+        const schemes::level_window window{.current = levels_[1], .previous = levels_[2], .n = n};
         plan_.sweep(window, levels_[0], plan_.first_swept, plan_.last_swept, plan_.c);
         give_edges(plan_, levels_[1], levels_[0]);
         rotate();

@@ -10,10 +10,10 @@ bool all_finite(std::span<const double> u)
     return std::ranges::all_of(u, [](double value) { return std::isfinite(value); });
 }
 
-level_figures measure_level(std::span<const double> u, std::span<const double> exact, double grid_spacing,
+level_measures measure_level(std::span<const double> u, std::span<const double> exact, double grid_spacing,
                             bool wraps)
 {
-    level_figures figures{};
+    level_measures figures{};
     figures.finite = all_finite(u);
     if (!figures.finite || u.empty())
         return figures;

@@ -1,6 +1,6 @@
 #include "lab/profile.h"
 
-#include "lab/exact_functions.h"
+#include "lab/correctly_rounded.h"
 
 #include <muParser.h>
 
@@ -32,14 +32,14 @@ struct built_in_profile {
 double zero(double) { return 0.0; }
 
 // 2x is exact, so the profile repeats exactly and is 0 at x = 0 and 0.5.
-double sine(double x) { return exact_sin_pi(2.0 * x); }
+double sine(double x) { return correctly_rounded_sin_pi(2.0 * x); }
 
 // d = x - 0.3; s = d * d; exp(-200 * s) correctly rounded.
 double gaussian_bump(double x)
 {
     const double d = x - 0.3;
     const double s = d * d;
-    return exact_exp(-200.0 * s);
+    return correctly_rounded_exp(-200.0 * s);
 }
 
 // d = x - 0.5; s = d * d; g = exp(-100 * s); w = sin(80 * x); then g * w,
@@ -48,8 +48,8 @@ double packet(double x)
 {
     const double d = x - 0.5;
     const double s = d * d;
-    const double g = exact_exp(-100.0 * s);
-    const double w = exact_sin(80.0 * x);
+    const double g = correctly_rounded_exp(-100.0 * s);
+    const double w = correctly_rounded_sin(80.0 * x);
     return g * w;
 }
 
@@ -59,7 +59,7 @@ double pulse_inside(double b, double low, double high) { return b <= low ? 0.0 :
 double square_integral(double b) { return pulse_inside(b, 0.2, 0.4); }
 
 // (1 - cos 2 pi b) / (2 pi): exactly 0 over a whole period.
-double sine_integral(double b) { return (1.0 - exact_cos_pi(2.0 * b)) / two_pi; }
+double sine_integral(double b) { return (1.0 - correctly_rounded_cos_pi(2.0 * b)) / two_pi; }
 
 // The Gaussian's part is sqrt(pi / 200) / 2 * (erf(r (b - 0.3)) - erf(r (0 - 0.3)))
 // with r = sqrt(200); the square roots are IEEE's, correctly rounded.
@@ -67,8 +67,8 @@ double gaussian_square_integral(double b)
 {
     const double r = std::sqrt(200.0);
     const double half_width = std::sqrt(pi / 200.0) * 0.5;
-    const double upper = exact_erf(r * (b - 0.3));
-    const double lower = exact_erf(r * (0.0 - 0.3));
+    const double upper = correctly_rounded_erf(r * (b - 0.3));
+    const double lower = correctly_rounded_erf(r * (0.0 - 0.3));
     const double bump = half_width * (upper - lower);
     return bump + pulse_inside(b, 0.6, 0.8);
 }
@@ -136,17 +136,17 @@ void define_lab_language(mu::Parser& parser, double* x)
     parser.DefineOprt("-", subtract, mu::prADD_SUB, mu::oaLEFT, false);
     parser.DefineOprt("*", multiply, mu::prMUL_DIV, mu::oaLEFT, false);
     parser.DefineOprt("/", divide, mu::prMUL_DIV, mu::oaLEFT, false);
-    parser.DefineOprt("^", exact_pow, mu::prPOW, mu::oaRIGHT, false);
+    parser.DefineOprt("^", correctly_rounded_pow, mu::prPOW, mu::oaRIGHT, false);
 
     // These replace muparser's own, which call the C library. sqrt, abs,
     // sign, rint, min, max, sum and avg stay: IEEE arithmetic already rounds
     // them exactly.
     const std::pair<const char*, double (*)(double)> functions[] = {
-        {"exp", exact_exp},     {"sin", exact_sin},     {"cos", exact_cos},     {"tan", exact_tan},
-        {"asin", exact_asin},   {"acos", exact_acos},   {"atan", exact_atan},   {"sinh", exact_sinh},
-        {"cosh", exact_cosh},   {"tanh", exact_tanh},   {"asinh", exact_asinh}, {"acosh", exact_acosh},
-        {"atanh", exact_atanh}, {"ln", exact_log},      {"log", exact_log},     {"log2", exact_log2},
-        {"log10", exact_log10},
+        {"exp", correctly_rounded_exp},     {"sin", correctly_rounded_sin},     {"cos", correctly_rounded_cos},     {"tan", correctly_rounded_tan},
+        {"asin", correctly_rounded_asin},   {"acos", correctly_rounded_acos},   {"atan", correctly_rounded_atan},   {"sinh", correctly_rounded_sinh},
+        {"cosh", correctly_rounded_cosh},   {"tanh", correctly_rounded_tanh},   {"asinh", correctly_rounded_asinh}, {"acosh", correctly_rounded_acosh},
+        {"atanh", correctly_rounded_atanh}, {"ln", correctly_rounded_log},      {"log", correctly_rounded_log},     {"log2", correctly_rounded_log2},
+        {"log10", correctly_rounded_log10},
     };
     for (const auto& [name, function] : functions) {
         parser.DefineFun(name, function, false);

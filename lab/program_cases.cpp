@@ -13,7 +13,7 @@ std::vector<int> printed_levels_of(const program_case& program)
 {
     std::vector<int> levels;
     for (int k = 0; k < program_printed_levels; ++k)
-        levels.push_back(k * program.dialect.output_stride);
+        levels.push_back(k * program.run.dialect.output_stride);
     return levels;
 }
 
@@ -21,7 +21,7 @@ std::vector<int> printed_levels_of(const program_case& program)
 
 double program_courant_number(const program_case& program)
 {
-    return compute_courant_number(program.frame.speed, program.frame.time_step, program.frame.grid_spacing);
+    return ::program_courant_number(program.run);
 }
 
 const lab_scheme& program_scheme(const program_case& program)
@@ -31,7 +31,7 @@ const lab_scheme& program_scheme(const program_case& program)
 
 double program_exact_solution(const program_case& program, double x, double time)
 {
-    const frame_settings& frame = program.frame;
+    const frame_settings& frame = program.run.frame;
     const double shifted = x - frame.speed * time;
     const double tolerance = jump_tolerance * frame.grid_spacing;
     return shifted >= frame.pulse_low - tolerance && shifted <= frame.pulse_high + tolerance ? 1.0 : 0.0;
@@ -39,9 +39,9 @@ double program_exact_solution(const program_case& program, double x, double time
 
 double program_exact_integral(const program_case& program, double time)
 {
-    const frame_settings& frame = program.frame;
+    const frame_settings& frame = program.run.frame;
     const double shift = frame.speed * time;
-    const double domain_end = grid_position(program.dialect.last_printed_point, frame.grid_spacing);
+    const double domain_end = grid_position(program.run.dialect.last_printed_point, frame.grid_spacing);
     const double low = std::max(0.0, frame.pulse_low + shift);
     const double high = std::min(domain_end, frame.pulse_high + shift);
     return high > low ? high - low : 0.0;
@@ -49,8 +49,8 @@ double program_exact_integral(const program_case& program, double time)
 
 std::optional<program_outcome> run_program_case(const program_case& program, run_control& control)
 {
-    const frame_settings& frame = program.frame;
-    const int printed_points = program.dialect.last_printed_point + 1;
+    const frame_settings& frame = program.run.frame;
+    const int printed_points = program.run.dialect.last_printed_point + 1;
     const std::vector<int> printed = printed_levels_of(program);
     const std::vector<int> measured =
         evenly_spaced_levels(frame.last_level, std::min(frame.last_level, measured_level_count));
@@ -93,7 +93,7 @@ std::optional<program_outcome> run_program_case(const program_case& program, run
         const double time = static_cast<double>(n) * frame.time_step;
         for (int j = 0; j < printed_points; ++j)
             exact[static_cast<std::size_t>(j)] = program_exact_solution(program, grid_position(j, frame.grid_spacing), time);
-        level_figures figures = measure_level(u, exact, frame.grid_spacing, false);
+        level_measures figures = measure_level(u, exact, frame.grid_spacing, false);
         figures.level = n;
         figures.time = time;
         if (n == 0)

@@ -4,10 +4,10 @@
 #include "advect_donor/advect_donor.h"
 #include "advect_midpoint/advect_midpoint.h"
 #include "advect_rhombus/advect_rhombus.h"
-#include "lab/schemes/beam_warming.h"
-#include "lab/schemes/flux_limited.h"
-#include "lab/schemes/lax_friedrichs.h"
-#include "lab/schemes/lax_wendroff.h"
+#include "schemes/beam_warming.h"
+#include "schemes/flux_limited.h"
+#include "schemes/lax_friedrichs.h"
+#include "schemes/lax_wendroff.h"
 
 #include <algorithm>
 #include <array>
@@ -21,34 +21,34 @@ namespace {
 // then the limited ones, which differ only in their limiter.
 constexpr std::array catalogue{
     lab_scheme{.name = "ftcs", .title = "FTCS", .time_levels = 2, .reach_left = 1, .reach_right = 1,
-               .linear = true, .sweep = sweep<advect_centred::point_update<level_window>>,
-               .amplification = two_level_amplification<advect_centred::amplification>},
+               .linear = true, .sweep = schemes::sweep<schemes::ftcs::point_update<schemes::level_window>>,
+               .amplification = two_level_amplification<schemes::ftcs::amplification>},
     lab_scheme{.name = "leapfrog", .title = "leapfrog", .time_levels = 3, .reach_left = 1, .reach_right = 1,
-               .linear = true, .sweep = sweep<advect_midpoint::point_update<level_window>>,
-               .amplification = three_level_amplification<advect_midpoint::amplification_quadratic>},
+               .linear = true, .sweep = schemes::sweep<schemes::leapfrog::point_update<schemes::level_window>>,
+               .amplification = three_level_amplification<schemes::leapfrog::amplification_quadratic>},
     lab_scheme{.name = "upwind", .title = "upwind", .time_levels = 2, .reach_left = 1, .reach_right = 0,
-               .linear = true, .sweep = sweep<advect_donor::point_update<level_window>>,
-               .amplification = two_level_amplification<advect_donor::amplification>},
+               .linear = true, .sweep = schemes::sweep<schemes::upwind::point_update<schemes::level_window>>,
+               .amplification = two_level_amplification<schemes::upwind::amplification>},
     lab_scheme{.name = "rhombus", .title = "rhombus", .time_levels = 3, .reach_left = 1, .reach_right = 0,
-               .linear = true, .sweep = sweep<advect_rhombus::point_update<level_window>>,
-               .amplification = three_level_amplification<advect_rhombus::amplification_quadratic>},
+               .linear = true, .sweep = schemes::sweep<schemes::rhombus::point_update<schemes::level_window>>,
+               .amplification = three_level_amplification<schemes::rhombus::amplification_quadratic>},
     lab_scheme{.name = "lax-friedrichs", .title = "Lax-Friedrichs", .time_levels = 2, .reach_left = 1, .reach_right = 1,
-               .linear = true, .sweep = sweep<lax_friedrichs::point_update<level_window>>,
-               .amplification = two_level_amplification<lax_friedrichs::amplification>},
+               .linear = true, .sweep = schemes::sweep<schemes::lax_friedrichs::point_update<schemes::level_window>>,
+               .amplification = two_level_amplification<schemes::lax_friedrichs::amplification>},
     lab_scheme{.name = "lax-wendroff", .title = "Lax-Wendroff", .time_levels = 2, .reach_left = 1, .reach_right = 1,
-               .linear = true, .sweep = sweep<lax_wendroff::point_update<level_window>>,
-               .amplification = two_level_amplification<lax_wendroff::amplification>},
+               .linear = true, .sweep = schemes::sweep<schemes::lax_wendroff::point_update<schemes::level_window>>,
+               .amplification = two_level_amplification<schemes::lax_wendroff::amplification>},
     lab_scheme{.name = "beam-warming", .title = "Beam-Warming", .time_levels = 2, .reach_left = 2, .reach_right = 0,
-               .linear = true, .sweep = sweep<beam_warming::point_update<level_window>>,
-               .amplification = two_level_amplification<beam_warming::amplification>},
+               .linear = true, .sweep = schemes::sweep<schemes::beam_warming::point_update<schemes::level_window>>,
+               .amplification = two_level_amplification<schemes::beam_warming::amplification>},
     lab_scheme{.name = "minmod", .title = "minmod", .time_levels = 2, .reach_left = 2, .reach_right = 1,
-               .linear = false, .sweep = flux_limited::sweep<limiters::minmod>, .amplification = nullptr},
+               .linear = false, .sweep = schemes::flux_limited::sweep<schemes::limiters::minmod>, .amplification = nullptr},
     lab_scheme{.name = "superbee", .title = "superbee", .time_levels = 2, .reach_left = 2, .reach_right = 1,
-               .linear = false, .sweep = flux_limited::sweep<limiters::superbee>, .amplification = nullptr},
+               .linear = false, .sweep = schemes::flux_limited::sweep<schemes::limiters::superbee>, .amplification = nullptr},
     lab_scheme{.name = "mc", .title = "MC", .time_levels = 2, .reach_left = 2, .reach_right = 1,
-               .linear = false, .sweep = flux_limited::sweep<limiters::mc>, .amplification = nullptr},
+               .linear = false, .sweep = schemes::flux_limited::sweep<schemes::limiters::mc>, .amplification = nullptr},
     lab_scheme{.name = "van-leer", .title = "van Leer", .time_levels = 2, .reach_left = 2, .reach_right = 1,
-               .linear = false, .sweep = flux_limited::sweep<limiters::van_leer>, .amplification = nullptr},
+               .linear = false, .sweep = schemes::flux_limited::sweep<schemes::limiters::van_leer>, .amplification = nullptr},
 };
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "lab/stability.h"
 
-#include "lab/exact_functions.h"
+#include "lab/correctly_rounded.h"
 
 #include <tbb/parallel_for.h>
 
@@ -16,7 +16,7 @@ std::vector<std::complex<double>> shifts_on_theta_grid()
     shifts.reserve(theta_samples);
     for (int i = 1; i <= theta_samples; ++i) {
         const double theta = sampled_theta(i);
-        shifts.emplace_back(exact_cos(theta), -exact_sin(theta));
+        shifts.emplace_back(correctly_rounded_cos(theta), -correctly_rounded_sin(theta));
     }
     return shifts;
 }

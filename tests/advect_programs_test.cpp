@@ -6,8 +6,8 @@
 #include "advect_donor/advect_donor.h"
 #include "advect_midpoint/advect_midpoint.h"
 #include "advect_rhombus/advect_rhombus.h"
-#include "tests/marched_grid.h"
-#include "tests/table_rows.h"
+#include "marched_grid.h"
+#include "table_rows.h"
 
 #include <bit>
 #include <cmath>
@@ -58,12 +58,12 @@ TEST_P(AdvectPrograms, reads_no_element_before_a_phase_has_written_it)
 INSTANTIATE_TEST_SUITE_P(
     , AdvectPrograms,
     testing::Values(
-        program_row{"advect_centred", advect_centred::frame, run_time_march<advect_centred::point_update<solution_grid>>, 0.1, true},
+        program_row{"advect_centred", advect_centred::frame, run_time_march<schemes::ftcs::point_update<solution_grid>>, 0.1, true},
         // 0.01 * 0.001 / 0.01 is the very double that holds dt.
-        program_row{"advect_midpoint", advect_midpoint::frame, run_time_march<advect_midpoint::point_update<solution_grid>>, 0.001, false},
+        program_row{"advect_midpoint", advect_midpoint::frame, run_time_march<schemes::leapfrog::point_update<solution_grid>>, 0.001, false},
         // 0.1 * 0.01 rounds to the double that holds dx.
-        program_row{"advect_donor", advect_donor::frame, run_time_march<advect_donor::point_update<solution_grid>>, 1.0, false},
-        program_row{"advect_rhombus", advect_rhombus::frame, run_time_march<advect_rhombus::point_update<solution_grid>>, 0.6, false}),
+        program_row{"advect_donor", advect_donor::frame, run_time_march<schemes::upwind::point_update<solution_grid>>, 1.0, false},
+        program_row{"advect_rhombus", advect_rhombus::frame, run_time_march<schemes::rhombus::point_update<solution_grid>>, 0.6, false}),
     row_name{});
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "advect_rhombus/advect_rhombus.h"
-#include "tests/marched_grid.h"
+#include "marched_grid.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +20,13 @@ double courant_number()
 // double nearest -0.2; the grid's bits depend on which one the update uses.
 TEST(AdvectRhombus, forms_its_coefficient_from_c)
 {
-    EXPECT_EQ(rhombus_coefficient(courant_number()), -0.19999999999999996);
-    EXPECT_NE(rhombus_coefficient(courant_number()), -0.2);
+    EXPECT_EQ(scheme::rhombus_coefficient(courant_number()), -0.19999999999999996);
+    EXPECT_NE(scheme::rhombus_coefficient(courant_number()), -0.2);
 }
 
 TEST(AdvectRhombus, gives_the_first_new_level_by_hand)
 {
-    const solution_grid u = marched_grid(frame, run_time_march<point_update<solution_grid>>);
+    const solution_grid u = marched_grid(frame, run_time_march<scheme::point_update<solution_grid>>);
     for (int j = 0; j <= frame.last_point; ++j) {
         double expected = j >= 31 && j <= 60 ? 1.0 : 0.0;
         if (j == 30) expected = -0.19999999999999996;
@@ -38,7 +38,7 @@ TEST(AdvectRhombus, gives_the_first_new_level_by_hand)
 // Nothing travels upstream, and downstream at most one point per step.
 TEST(AdvectRhombus, leaves_exact_zeros_where_no_disturbance_can_reach)
 {
-    const solution_grid u = marched_grid(frame, run_time_march<point_update<solution_grid>>);
+    const solution_grid u = marched_grid(frame, run_time_march<scheme::point_update<solution_grid>>);
     for (int n = 0; n <= frame.last_level; ++n) {
         for (int j = 0; j < 30; ++j)
             ASSERT_EQ(std::bit_cast<std::uint64_t>(u.at(j, n)), 0u) << "j " << j << ", n " << n;
@@ -53,8 +53,8 @@ TEST(AdvectRhombus, leaves_exact_zeros_where_no_disturbance_can_reach)
 // The wake of the left edge: u[30][n+1] = beta u[30][n], negative at even levels.
 TEST(AdvectRhombus, leaves_a_wake_of_alternating_sign_behind_the_pulse)
 {
-    const solution_grid u = marched_grid(frame, run_time_march<point_update<solution_grid>>);
-    const double beta = rhombus_coefficient(courant_number());
+    const solution_grid u = marched_grid(frame, run_time_march<scheme::point_update<solution_grid>>);
+    const double beta = scheme::rhombus_coefficient(courant_number());
     for (int n = 2; n < frame.last_level; ++n) {
         ASSERT_EQ(u.at(30, n + 1), beta * u.at(30, n)) << "level " << n + 1;
         ASSERT_EQ(std::signbit(u.at(30, n)), n % 2 == 0) << "level " << n;
@@ -64,7 +64,7 @@ TEST(AdvectRhombus, leaves_a_wake_of_alternating_sign_behind_the_pulse)
 // Bounded ringing: the extremes of the whole history, each reached once.
 TEST(AdvectRhombus, stays_within_its_level_8_extremes)
 {
-    const solution_grid u = marched_grid(frame, run_time_march<point_update<solution_grid>>);
+    const solution_grid u = marched_grid(frame, run_time_march<scheme::point_update<solution_grid>>);
     int minima = 0;
     int maxima = 0;
     for (int n = 0; n <= frame.last_level; ++n) {
@@ -85,7 +85,7 @@ TEST(AdvectRhombus, stays_within_its_level_8_extremes)
 // right boundary.
 TEST(AdvectRhombus, keeps_the_sum_of_a_level_at_31)
 {
-    const solution_grid u = marched_grid(frame, run_time_march<point_update<solution_grid>>);
+    const solution_grid u = marched_grid(frame, run_time_march<scheme::point_update<solution_grid>>);
     for (const int n : {50, 100}) {
         double sum = 0.0;
         for (int j = 0; j <= frame.last_point; ++j)

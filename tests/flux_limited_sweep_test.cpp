@@ -1,4 +1,4 @@
-// The limited schemes march with flux_limited::sweep, which shares each
+// The limited schemes march with schemes::flux_limited::sweep, which shares each
 // interface's phi(theta) times its slope between the two points beside it.
 // Their definition is the point update; the sweep must give its bits, every
 // value, signed zero, infinity and NaN, on any data, at any c and on any
@@ -8,9 +8,9 @@
 // first, so there a NaN need only meet a NaN. Data without NaNs make NaNs
 // only as the one default NaN, and those must match bit for bit.
 
-#include "lab/level_window.h"
-#include "lab/schemes/flux_limited.h"
-#include "tests/table_rows.h"
+#include "schemes/level_window.h"
+#include "schemes/flux_limited.h"
+#include "table_rows.h"
 
 #include <algorithm>
 #include <bit>
@@ -26,27 +26,27 @@
 
 namespace {
 
-using lab::level_window;
-using lab::sweep_function;
+using schemes::level_window;
+using schemes::sweep_function;
 
 struct limiter_sweeps {
     const char* name;
-    sweep_function fast;
-    sweep_function by_points;
+    schemes::sweep_function fast;
+    schemes::sweep_function by_points;
 };
 
 template <double (*limiter)(double)>
 limiter_sweeps sweeps_of(const char* name)
 {
-    return {name, lab::flux_limited::sweep<limiter>,
-            lab::sweep<lab::flux_limited::point_update<limiter, level_window>>};
+    return {name, schemes::flux_limited::sweep<limiter>,
+            lab::sweep<schemes::flux_limited::point_update<limiter, schemes::level_window>>};
 }
 
 const std::vector<limiter_sweeps> limiters{
-    sweeps_of<lab::limiters::minmod>("minmod"),
-    sweeps_of<lab::limiters::superbee>("superbee"),
-    sweeps_of<lab::limiters::mc>("mc"),
-    sweeps_of<lab::limiters::van_leer>("van-leer"),
+    sweeps_of<schemes::limiters::minmod>("minmod"),
+    sweeps_of<schemes::limiters::superbee>("superbee"),
+    sweeps_of<schemes::limiters::mc>("mc"),
+    sweeps_of<schemes::limiters::van_leer>("van-leer"),
 };
 
 using value_source = std::function<double(std::mt19937_64&)>;
@@ -101,7 +101,7 @@ struct range {
 // either side of it and several blocks, starting at point 0 and further in.
 std::vector<range> ranges()
 {
-    const int block = lab::flux_limited::sweep_block;
+    const int block = schemes::flux_limited::sweep_block;
     std::vector<range> all;
     for (const int first : {0, 1, 5})
         for (const int length : {1, 2, 7, 100, block - 1, block, block + 1, 3 * block, 3 * block + 5})
@@ -143,11 +143,11 @@ TEST_P(FluxLimitedSweep, gives_the_bits_of_the_point_update_on_every_range_and_c
                          std::to_string(swept.last));
             // The stencil reaches two points left of the first and one right
             // of the last; the new level outside the range stays as it was.
-            const int points = swept.last + 1 + lab::ghost_points;
-            std::vector<double> level(static_cast<std::size_t>(points + 2 * lab::ghost_points));
+            const int points = swept.last + 1 + schemes::ghost_points;
+            std::vector<double> level(static_cast<std::size_t>(points + 2 * schemes::ghost_points));
             for (double& value : level)
                 value = row.data.value(random);
-            const level_window window{.current = level.data() + lab::ghost_points, .previous = nullptr, .n = 1};
+            const schemes::level_window window{.current = level.data() + schemes::ghost_points, .previous = nullptr, .n = 1};
             std::vector<double> fast(static_cast<std::size_t>(points), -7.0);
             std::vector<double> by_points = fast;
             row.sweeps.fast(window, fast.data(), swept.first, swept.last, c);

@@ -1,8 +1,11 @@
-// grid_dump PROGRAM FILE: runs PROGRAM's fills and march and writes its whole
-// grid to FILE as little-endian doubles in storage order, so that a digest of
-// the file pins every bit of the computation on every build.
+// <program>_grid_dump PROGRAM FILE: computes the program's grid from its own
+// record, as its main does, and writes the whole grid to FILE as
+// little-endian doubles in storage order, so that a digest of the file pins
+// every bit of the computation on every build. Built once per program, with
+// ADVECT_PROGRAM_HEADER naming the program's header and ADVECT_PROGRAM its
+// record.
 
-#include "lab/program_cases.h"
+#include ADVECT_PROGRAM_HEADER
 
 #include <array>
 #include <bit>
@@ -32,21 +35,20 @@ int main(int argc, char** argv)
         std::fputs("usage: grid_dump PROGRAM FILE\n", stderr);
         return EXIT_FAILURE;
     }
-    for (const lab::program_case& program : lab::program_cases) {
-        if (program.program != argv[1])
-            continue;
-        const std::optional<solution_grid> u = march_square_pulse(program.frame, program.grid_march);
-        if (!u)
-            return EXIT_FAILURE;
-
-        std::FILE* out = std::fopen(argv[2], "wb");
-        if (!out)
-            return EXIT_FAILURE;
-        for (const double value : u->elements())
-            std::fwrite(little_endian_bytes(value).data(), 1, 8, out);
-        const bool written = !std::ferror(out);
-        return std::fclose(out) == 0 && written ? EXIT_SUCCESS : EXIT_FAILURE;
+    const advection_program& program = ADVECT_PROGRAM;
+    if (std::string_view(argv[1]) != program.dialect.program_name) {
+        std::fprintf(stderr, "grid_dump: built for %.*s, not %s\n", static_cast<int>(program.dialect.program_name.size()), program.dialect.program_name.data(), argv[1]);
+        return EXIT_FAILURE;
     }
-    std::fprintf(stderr, "grid_dump: no program %s\n", argv[1]);
-    return EXIT_FAILURE;
+    const std::optional<solution_grid> u = compute_program_solution(program, program_courant_number(program));
+    if (!u)
+        return EXIT_FAILURE;
+
+    std::FILE* out = std::fopen(argv[2], "wb");
+    if (!out)
+        return EXIT_FAILURE;
+    for (const double value : u->elements())
+        std::fwrite(little_endian_bytes(value).data(), 1, 8, out);
+    const bool written = !std::ferror(out);
+    return std::fclose(out) == 0 && written ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -54,11 +54,11 @@ void write_double(std::FILE* out, double value)
 
 void write_outcome(std::FILE* out, const scheme_outcome& outcome)
 {
-    for (const level_figures& f : outcome.outputs)
+    for (const level_measures& f : outcome.outputs)
         for (const double value : {f.time, f.largest_error, f.l1_error, f.l2_error, f.smallest_value, f.largest_value,
                                    f.mass, f.mass_change, f.exact_integral, f.total_variation})
             write_double(out, value);
-    for (const level_figures& f : outcome.measured)
+    for (const level_measures& f : outcome.measured)
         write_double(out, f.largest_error);
     for (const sampled_curve& curve : outcome.curves)
         for (std::size_t i = 0; i < curve.x.size(); ++i) {

@@ -27,7 +27,7 @@ TEST_P(ProgramCase, gives_the_same_bits_as_the_programs_grid_at_every_printed_le
 {
     const program_case& program = GetParam();
     SCOPED_TRACE(std::string(program.program));
-    const std::optional<solution_grid> grid = march_square_pulse(program.frame, program.grid_march);
+    const std::optional<solution_grid> grid = compute_program_solution(program.run, program_courant_number(program.run));
     ASSERT_TRUE(grid);
     run_control control;
     const std::optional<program_outcome> lab_run = run_program_case(program, control);
@@ -35,9 +35,9 @@ TEST_P(ProgramCase, gives_the_same_bits_as_the_programs_grid_at_every_printed_le
     ASSERT_EQ(lab_run->printed_values.size(), static_cast<std::size_t>(program_printed_levels));
     for (int k = 0; k < program_printed_levels; ++k) {
         const std::vector<double>& values = lab_run->printed_values[static_cast<std::size_t>(k)];
-        ASSERT_EQ(values.size(), static_cast<std::size_t>(program.dialect.last_printed_point + 1));
-        for (int j = 0; j <= program.dialect.last_printed_point; ++j)
-            ASSERT_EQ(bits(values[static_cast<std::size_t>(j)]), bits(grid->at(j, k * program.dialect.output_stride)))
+        ASSERT_EQ(values.size(), static_cast<std::size_t>(program.run.dialect.last_printed_point + 1));
+        for (int j = 0; j <= program.run.dialect.last_printed_point; ++j)
+            ASSERT_EQ(bits(values[static_cast<std::size_t>(j)]), bits(grid->at(j, k * program.run.dialect.output_stride)))
                 << "point " << j << ", printed level " << k;
     }
 }
@@ -52,7 +52,7 @@ TEST(ProgramCaseFigures, finds_leapfrog_keeping_its_mass_against_the_exact_integ
     run_control control;
     const std::optional<program_outcome> leapfrog = run_program_case(program_cases[1], control);
     ASSERT_TRUE(leapfrog);
-    for (const level_figures& figures : leapfrog->outcome.outputs) {
+    for (const level_measures& figures : leapfrog->outcome.outputs) {
         SCOPED_TRACE(figures.time);
         EXPECT_NEAR(figures.mass, 0.21, 1e-12);
         EXPECT_NEAR(figures.mass_change, 0.0, 1e-12);

@@ -10,7 +10,7 @@
 #include "advect_donor/advect_donor.h"
 #include "advect_midpoint/advect_midpoint.h"
 #include "advect_rhombus/advect_rhombus.h"
-#include "tests/table_rows.h"
+#include "table_rows.h"
 
 #include <cfloat>
 #include <cmath>
@@ -83,19 +83,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         scheme_row{"ftcs", advect_centred::frame,
                    [](const solution_grid& grid, int j, int n, double c) {
-                       return advect_centred::point_update(grid, j, n, c);
+                       return schemes::ftcs::point_update(grid, j, n, c);
                    }},
         scheme_row{"leapfrog", advect_midpoint::frame,
                    [](const solution_grid& grid, int j, int n, double c) {
-                       return advect_midpoint::point_update(grid, j, n, c);
+                       return schemes::leapfrog::point_update(grid, j, n, c);
                    }},
         scheme_row{"upwind", advect_donor::frame,
                    [](const solution_grid& grid, int j, int n, double c) {
-                       return advect_donor::point_update(grid, j, n, c);
+                       return schemes::upwind::point_update(grid, j, n, c);
                    }},
         scheme_row{"rhombus", advect_rhombus::frame,
                    [](const solution_grid& grid, int j, int n, double c) {
-                       return advect_rhombus::point_update(grid, j, n, c);
+                       return schemes::rhombus::point_update(grid, j, n, c);
                    }}),
     row_name{});
 

@@ -1,4 +1,4 @@
-#include "lab/exact_functions.h"
+#include "lab/correctly_rounded.h"
 #include "lab/profile.h"
 
 #include <gtest/gtest.h>
@@ -61,49 +61,49 @@ TEST_P(correctly_rounded, gives_the_double_nearest_the_true_value)
 INSTANTIATE_TEST_SUITE_P(
     known_values, correctly_rounded,
     testing::Values(
-        rounded_case{"e", lab::exact_exp(1.0), 0x1.5bf0a8b145769p+1},
+        rounded_case{"e", lab::correctly_rounded_exp(1.0), 0x1.5bf0a8b145769p+1},
         // The C library rounds this one the wrong way.
-        rounded_case{"exp at a value libm misrounds", lab::exact_exp(-0x1.2e4990325c933p-4), 0x1.db932094ef6dcp-1},
-        rounded_case{"sin 1", lab::exact_sin(1.0), 0x1.aed548f090ceep-1},
-        rounded_case{"cos 0", lab::exact_cos(0.0), 1.0},
+        rounded_case{"exp at a value libm misrounds", lab::correctly_rounded_exp(-0x1.2e4990325c933p-4), 0x1.db932094ef6dcp-1},
+        rounded_case{"sin 1", lab::correctly_rounded_sin(1.0), 0x1.aed548f090ceep-1},
+        rounded_case{"cos 0", lab::correctly_rounded_cos(0.0), 1.0},
         // sin(pi/4) and cos(pi/4) are sqrt(1/2), which IEEE's square root rounds exactly.
-        rounded_case{"sin(pi/4)", lab::exact_sin_pi(0.25), std::sqrt(0.5)},
-        rounded_case{"cos(pi/4)", lab::exact_cos_pi(0.25), std::sqrt(0.5)},
-        rounded_case{"sin(pi/6) at the double below 1/6", lab::exact_sin_pi(1.0 / 6.0), 0.5},
-        rounded_case{"cos(pi/3) at the double below 1/3", lab::exact_cos_pi(1.0 / 3.0), 0.5},
-        rounded_case{"sin(pi) is 0", lab::exact_sin_pi(1.0), 0.0},
-        rounded_case{"cos(pi/2) is 0", lab::exact_cos_pi(0.5), 0.0},
-        rounded_case{"cos(2 pi) is 1", lab::exact_cos_pi(2.0), 1.0},
-        rounded_case{"log2 8", lab::exact_log2(8.0), 3.0},
-        rounded_case{"log2 10", lab::exact_log2(10.0), 0x1.a934f0979a371p+1},
+        rounded_case{"sin(pi/4)", lab::correctly_rounded_sin_pi(0.25), std::sqrt(0.5)},
+        rounded_case{"cos(pi/4)", lab::correctly_rounded_cos_pi(0.25), std::sqrt(0.5)},
+        rounded_case{"sin(pi/6) at the double below 1/6", lab::correctly_rounded_sin_pi(1.0 / 6.0), 0.5},
+        rounded_case{"cos(pi/3) at the double below 1/3", lab::correctly_rounded_cos_pi(1.0 / 3.0), 0.5},
+        rounded_case{"sin(pi) is 0", lab::correctly_rounded_sin_pi(1.0), 0.0},
+        rounded_case{"cos(pi/2) is 0", lab::correctly_rounded_cos_pi(0.5), 0.0},
+        rounded_case{"cos(2 pi) is 1", lab::correctly_rounded_cos_pi(2.0), 1.0},
+        rounded_case{"log2 8", lab::correctly_rounded_log2(8.0), 3.0},
+        rounded_case{"log2 10", lab::correctly_rounded_log2(10.0), 0x1.a934f0979a371p+1},
         rounded_case{"atan2(1, 1) is pi/4", lab::exact_atan2(1.0, 1.0), pi / 4},
         rounded_case{"atan2(0, -1) is pi", lab::exact_atan2(0.0, -1.0), pi},
-        rounded_case{"erf 1/2", lab::exact_erf(0.5), 0x1.0a7ef5c18edd2p-1},
-        rounded_case{"3^2", lab::exact_pow(3.0, 2.0), 9.0},
-        rounded_case{"ln e", lab::exact_log(0x1.5bf0a8b145769p+1), 1.0},
-        rounded_case{"log10 1000", lab::exact_log10(1000.0), 3.0},
+        rounded_case{"erf 1/2", lab::correctly_rounded_erf(0.5), 0x1.0a7ef5c18edd2p-1},
+        rounded_case{"3^2", lab::correctly_rounded_pow(3.0, 2.0), 9.0},
+        rounded_case{"ln e", lab::correctly_rounded_log(0x1.5bf0a8b145769p+1), 1.0},
+        rounded_case{"log10 1000", lab::correctly_rounded_log10(1000.0), 3.0},
         // Subnormal results lie on IEEE's grid of multiples of 2^-1074.
-        rounded_case{"exp(-710), subnormal", lab::exact_exp(-710.0), std::ldexp(906010418525123.0, -1074)},
-        rounded_case{"exp(-740), a few bits left", lab::exact_exp(-740.0), std::ldexp(85.0, -1074)},
-        rounded_case{"exp(-745) rounds up to the smallest subnormal", lab::exact_exp(-745.0), 0x1p-1074},
-        rounded_case{"exp(-745.2) rounds down to 0", lab::exact_exp(-745.2), 0.0},
-        rounded_case{"sin of the smallest subnormal", lab::exact_sin(0x1p-1074), 0x1p-1074},
-        rounded_case{"2^-1074", lab::exact_pow(2.0, -1074.0), 0x1p-1074},
-        rounded_case{"exp overflows to inf", lab::exact_exp(710.0), std::numeric_limits<double>::infinity()}));
+        rounded_case{"exp(-710), subnormal", lab::correctly_rounded_exp(-710.0), std::ldexp(906010418525123.0, -1074)},
+        rounded_case{"exp(-740), a few bits left", lab::correctly_rounded_exp(-740.0), std::ldexp(85.0, -1074)},
+        rounded_case{"exp(-745) rounds up to the smallest subnormal", lab::correctly_rounded_exp(-745.0), 0x1p-1074},
+        rounded_case{"exp(-745.2) rounds down to 0", lab::correctly_rounded_exp(-745.2), 0.0},
+        rounded_case{"sin of the smallest subnormal", lab::correctly_rounded_sin(0x1p-1074), 0x1p-1074},
+        rounded_case{"2^-1074", lab::correctly_rounded_pow(2.0, -1074.0), 0x1p-1074},
+        rounded_case{"exp overflows to inf", lab::correctly_rounded_exp(710.0), std::numeric_limits<double>::infinity()}));
 
 TEST(correctly_rounded_functions, leave_other_mpfr_users_their_exponent_range)
 {
     const mpfr_exp_t emin = mpfr_get_emin();
     const mpfr_exp_t emax = mpfr_get_emax();
-    (void)lab::exact_exp(-710.0);
+    (void)lab::correctly_rounded_exp(-710.0);
     EXPECT_EQ(mpfr_get_emin(), emin);
     EXPECT_EQ(mpfr_get_emax(), emax);
 }
 
 TEST(correctly_rounded_functions, give_nan_for_nan)
 {
-    EXPECT_TRUE(std::isnan(lab::exact_exp(std::numeric_limits<double>::quiet_NaN())));
-    EXPECT_TRUE(std::isnan(lab::exact_log2(-1.0)));
+    EXPECT_TRUE(std::isnan(lab::correctly_rounded_exp(std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_TRUE(std::isnan(lab::correctly_rounded_log2(-1.0)));
 }
 
 // ---- the profiles ----------------------------------------------------------
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         value_case{"wave-packet", 0.6, std::exp(-1.0) * std::sin(48.0), 1e-14},
         value_case{"exp(-100*(x-0.75)^2)", 0.75, 1.0, 0.0},
         // Every step exact up to the exponential, which is correctly rounded.
-        value_case{"exp(-100*(x-0.75)^2)", 0.5, lab::exact_exp(-6.25), 0.0},
+        value_case{"exp(-100*(x-0.75)^2)", 0.5, lab::correctly_rounded_exp(-6.25), 0.0},
         value_case{"exp(x)", -0x1.2e4990325c933p-4, 0x1.db932094ef6dcp-1, 0.0},
         value_case{"x^2", 0.1, 0.1 * 0.1, 0.0}, value_case{"-x^2", 0.5, -0.25, 0.0},
         value_case{"2^3^2", 0.0, 512.0, 0.0}, value_case{"1-x-0.25", 0.5, 0.25, 0.0},

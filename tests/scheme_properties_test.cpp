@@ -16,8 +16,8 @@
 
 #include "lab/march.h"
 #include "lab/scheme_catalogue.h"
-#include "lab/schemes/flux_limited.h"
-#include "tests/table_rows.h"
+#include "schemes/flux_limited.h"
+#include "table_rows.h"
 
 #include <array>
 #include <bit>
@@ -54,13 +54,13 @@ using grid_function = std::function<double(int j, int n)>;
 // either side, all filled from the grid function.
 struct filled_level {
     std::vector<double> storage;
-    double* at_point_0() { return storage.data() + lab::ghost_points; }
+    double* at_point_0() { return storage.data() + schemes::ghost_points; }
 };
 
 filled_level fill_level(const grid_function& u, int points, int n)
 {
-    filled_level level{std::vector<double>(static_cast<std::size_t>(points + 2 * lab::ghost_points))};
-    for (int j = -lab::ghost_points; j < points + lab::ghost_points; ++j)
+    filled_level level{std::vector<double>(static_cast<std::size_t>(points + 2 * schemes::ghost_points))};
+    for (int j = -schemes::ghost_points; j < points + schemes::ghost_points; ++j)
         level.at_point_0()[j] = u(j, n);
     return level;
 }
@@ -70,7 +70,7 @@ std::vector<double> step_from(const lab_scheme& scheme, const grid_function& u, 
 {
     filled_level current = fill_level(u, points, n);
     filled_level previous = fill_level(u, points, n - 1);
-    const lab::level_window window{.current = current.at_point_0(), .previous = previous.at_point_0(), .n = n};
+    const schemes::level_window window{.current = current.at_point_0(), .previous = previous.at_point_0(), .n = n};
     std::vector<double> next(static_cast<std::size_t>(points));
     scheme.sweep(window, next.data(), 0, points - 1, c);
     return next;
@@ -380,16 +380,16 @@ std::vector<limiter_row> limiter_rows()
         std::vector<std::pair<double, double>> values; // theta, phi(theta)
     };
     const std::vector<limiter> limiters{
-        {"minmod", lab::limiters::minmod,
+        {"minmod", schemes::limiters::minmod,
          {{-infinity, 0.0}, {-3.0, 0.0}, {0.0, 0.0}, {0.25, 0.25}, {0.75, 0.75}, {1.0, 1.0}, {3.0, 1.0},
           {1e300, 1.0}, {infinity, 1.0}}},
-        {"superbee", lab::limiters::superbee,
+        {"superbee", schemes::limiters::superbee,
          {{-infinity, 0.0}, {-3.0, 0.0}, {0.0, 0.0}, {0.25, 0.5}, {0.5, 1.0}, {0.75, 1.0}, {1.0, 1.0}, {1.5, 1.5},
           {2.0, 2.0}, {3.0, 2.0}, {1e300, 2.0}, {infinity, 2.0}}},
-        {"mc", lab::limiters::mc,
+        {"mc", schemes::limiters::mc,
          {{-infinity, 0.0}, {-3.0, 0.0}, {0.0, 0.0}, {0.25, 0.5}, {0.5, 0.75}, {1.0, 1.0}, {2.0, 1.5}, {3.0, 2.0},
           {5.0, 2.0}, {1e300, 2.0}, {infinity, 2.0}}},
-        {"van_leer", lab::limiters::van_leer,
+        {"van_leer", schemes::limiters::van_leer,
          {{-infinity, 0.0}, {-3.0, 0.0}, {0.0, 0.0}, {0.25, 2.0 / 5.0}, {0.5, 2.0 / 3.0}, {1.0, 1.0}, {3.0, 1.5},
           {7.0, 7.0 / 4.0}, {1e300, 2.0}, {DBL_MAX, 2.0}, {infinity, 2.0},
           {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()},

@@ -236,7 +236,7 @@ TEST(MonicQuadraticRoots, have_the_sum_minus_p_and_the_product_q)
     const amplification_roots roots = monic_quadratic_roots(p, q);
     ASSERT_EQ(roots.count, 2);
     const std::complex<double> sum = roots.root[0] + roots.root[1];
-    const std::complex<double> product = complex_product(roots.root[0], roots.root[1]);
+    const std::complex<double> product = schemes::complex_product(roots.root[0], roots.root[1]);
     EXPECT_NEAR(sum.real(), -p.real(), 1e-15);
     EXPECT_NEAR(sum.imag(), -p.imag(), 1e-15);
     EXPECT_NEAR(product.real(), q.real(), 1e-15);

@@ -1,0 +1,51 @@
+#pragma once
+
+// The options that describe an experiment, shared by the subcommands that run
+// one, and their checks: every fault is found before any work starts.
+
+#include "lab/experiment.h"
+
+#include <CLI/CLI.hpp>
+
+#include <optional>
+#include <string>
+
+namespace lab {
+
+struct experiment_options {
+    std::string schemes;   // empty: every scheme
+    double courant_number = 0.8;
+    int points = 100;
+    std::string profile = "gaussian-square";
+    std::string boundary = "periodic";
+    double end_time = 1.0;
+    int outputs = 4;
+    double speed = 1.0;
+};
+
+// What a subcommand offers; `defaults` are shown by --help.
+void add_scheme_option(CLI::App& command, std::string& schemes);
+void add_courant_option(CLI::App& command, double& courant_number);
+void add_experiment_options(CLI::App& command, experiment_options& options);
+void add_results_option(CLI::App& command, std::string& results_directory);
+
+// The experiment the options describe, or the usage message that says why
+// there is none.
+struct experiment_choice {
+    std::optional<experiment> chosen;
+    std::string why_not;
+};
+experiment_choice choose_experiment(const experiment_options& options);
+
+// The schemes named in a comma-separated list (all of them for an empty one),
+// or nothing with why_not naming the unknown one and the valid names.
+std::optional<std::vector<const lab_scheme*>> choose_schemes(const std::string& list, std::string& why_not);
+
+// "gaussian-square, periodic, J = 100, c = 0.8, T = 1": the experiment as
+// figure titles and the console name it.
+std::string experiment_caption(const experiment& settings, const experiment_grid& grid);
+
+// Shortest text that reads back as the same double.
+std::string round_trip_text(double value);
+
+} // namespace lab

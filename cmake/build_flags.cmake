@@ -1,0 +1,24 @@
+# The build's two interface targets: what every translation unit that does
+# the numerics must be compiled with, and the warnings the project's own
+# sources are held to.
+
+# Each +, -, * and / rounded to double on its own, with no fused multiply-add,
+# and on 32-bit x86 in SSE2 registers rather than the x87's extended ones. The
+# schemes are inline in headers, so this is a usage requirement of everything
+# that includes them.
+add_library(advect_arithmetic INTERFACE)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86|x86_64|AMD64)$")
+    set(sse2_arithmetic -msse2 -mfpmath=sse)
+endif()
+target_compile_options(advect_arithmetic INTERFACE -ffp-contract=off ${sse2_arithmetic})
+target_compile_features(advect_arithmetic INTERFACE cxx_std_20)
+
+add_library(advect_warnings INTERFACE)
+target_compile_options(advect_warnings INTERFACE -Wall -Wextra -Wpedantic)
+
+option(ADVECT_SANITIZE "Build everything with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(ADVECT_SANITIZE)
+    set(sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all)
+    target_compile_options(advect_arithmetic INTERFACE ${sanitizers} -fno-omit-frame-pointer)
+    target_link_options(advect_arithmetic INTERFACE ${sanitizers})
+endif()

@@ -1,0 +1,113 @@
+#pragma once
+
+// One experiment of the lab: the schemes, the grid and the profile the user
+// chose, marched side by side and measured against the exact solution; and
+// the four programs' own cases, marched with their own frames.
+
+#include "lab/measurement.h"
+#include "lab/profile.h"
+#include "lab/scheme_catalogue.h"
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lab {
+
+struct experiment {
+    std::vector<const lab_scheme*> schemes;
+    double courant_number = 0.8;
+    int intervals = 100; // J: dx = 1/J on [0, 1]
+    initial_profile profile;
+    boundary_kind boundary = boundary_kind::periodic;
+    double end_time = 1.0; // as asked; the grid reaches the nearest whole step
+    int outputs = 4;       // K
+    double speed = 1.0;
+    // The largest error against time is measured at about this many levels
+    // (0: at the output levels only, as a refinement study needs).
+    int measured_levels = 500;
+    // Curves kept for an animation, at about this many evenly spaced levels
+    // (0: none).
+    int frames = 0;
+};
+
+// The largest-error curve is measured at about this many levels, or at every
+// level when there are fewer, so that measuring never costs more than marching.
+inline constexpr int measured_level_count = 500;
+
+// A figure's curve keeps about this many points, whatever the grid.
+inline constexpr int figure_points = 4000;
+
+struct experiment_grid {
+    double grid_spacing; // 1 / J
+    double time_step;    // (c dx) / a
+    int steps;           // N = round(T / dt)
+    double end_time;     // N dt, which may differ from the T asked for
+    int domain_points;   // J on the periodic domain, J + 1 on the inflow one
+    std::vector<int> output_levels;   // round(k N / K), k = 0..K
+    std::vector<int> measured_levels; // evenly spaced, for the largest error against time
+    std::vector<int> frame_levels;    // evenly spaced, for an animation
+};
+
+experiment_grid lay_out_grid(const experiment& settings);
+
+// T / dt, whose rounding is the number of steps; a run needs it to be finite
+// and to round to at most most_steps.
+double step_ratio(const experiment& settings);
+inline constexpr double most_steps = 2147483647.0;
+
+// Levels round(i * steps / count) for i = 0..count, without repeats.
+std::vector<int> evenly_spaced_levels(int steps, int count);
+
+// A curve as a figure draws it: the kept points' positions, the scheme's
+// values and the exact solution's.
+struct sampled_curve {
+    int level;
+    double time;
+    std::vector<double> x;
+    std::vector<double> u;
+    std::vector<double> exact;
+};
+
+struct scheme_outcome {
+    std::string name;  // the scheme's, or the program's for a program's case
+    std::string title;
+    double courant_number;
+    std::vector<level_measures> outputs;  // at each output level; not finite once diverged
+    std::vector<level_measures> measured; // at the measured levels, up to a divergence
+    std::vector<sampled_curve> curves;   // at each output level reached with finite values
+    std::vector<sampled_curve> frames;   // at each frame level reached with finite values
+    std::optional<double> diverged_at;   // the first measured time with a value not finite
+};
+
+// Shared by the schemes that march at once: a stop asked for between steps,
+// and the point updates made so far, for a progress line.
+struct run_control {
+    std::function<bool()> stop_requested;
+    std::atomic<long long> updates{0};
+};
+
+enum class run_end {
+    finished,
+    interrupted,
+    no_memory,
+    exact_not_finite, // the profile's exact solution or its integral at some level
+};
+
+struct experiment_result {
+    run_end end;
+    std::vector<scheme_outcome> schemes; // in the order asked for
+    double fault_time = 0.0;             // where the exact solution stopped being finite
+};
+
+// The bytes the run will hold at its peak, to be checked before it starts.
+std::size_t experiment_storage_bytes(const experiment& settings, const experiment_grid& grid);
+long long experiment_updates(const experiment& settings, const experiment_grid& grid);
+
+// The schemes march in parallel; each one's results are the same bits as on
+// one thread, since no scheme's march depends on another's.
+experiment_result run_experiment(const experiment& settings, const experiment_grid& grid, run_control& control);
+
+} // namespace lab

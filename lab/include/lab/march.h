@@ -1,0 +1,91 @@
+#pragma once
+
+// The lab's time march on a few levels. It keeps the levels the scheme joins
+// plus the one it writes, rotates them, gives each new level its edges, and
+// hands the levels the caller asked for to a visitor, which measures them or
+// keeps a copy. Memory grows with the number of points, not with the steps.
+
+#include "common/advection_frame.h"
+#include "schemes/level_window.h"
+
+#include <array>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <span>
+
+namespace lab {
+
+enum class edge_form {
+    periodic, // points 0..P-1; the ghosts repeat the other end
+    inflow,   // points 0..P-1 = 0..J; 0 at point 0 and left of it, outflow copy at J
+    program,  // a program's own frame: 0 at point 0, its right-boundary copy at J
+};
+
+struct march_plan {
+    schemes::sweep_function sweep;
+    int time_levels; // 2 or 3
+    double c;
+    edge_form edges;
+    int domain_points;  // P
+    int first_swept;    // the sweep's first and last point
+    int last_swept;
+    right_copy_form right_copy; // the program form only
+    int first_level;    // the last starting level: 0, or 1 for a three-level scheme
+    int last_level;     // N
+    std::span<const int> visited_levels; // increasing, each in 0..N
+};
+
+struct march_hooks {
+    // Writes starting level n (0..first_level) at the domain's points.
+    std::function<void(int n, std::span<double> u)> fill_start;
+    // Sees level n once it is complete; false ends the march (a value that
+    // is no longer finite, say).
+    std::function<bool(int n, std::span<const double> u)> visit;
+    // Asked after every step with the number of steps made; false ends the
+    // march (an interrupt).
+    std::function<bool(int steps)> keep_going;
+};
+
+enum class march_end { finished, stopped_by_visitor, interrupted, no_memory };
+
+march_end run_lab_march(const march_plan& plan, const march_hooks& hooks);
+
+// The same march, a piece at a time, for a caller that marches several
+// schemes side by side and measures them together at each visited level.
+class lab_march {
+public:
+    explicit lab_march(const march_plan& plan);
+
+    // False where the levels could not be obtained; nothing else works then.
+    bool has_storage() const { return storage_ != nullptr; }
+
+    // Writes the next starting level (0, then 1 for a three-level scheme)
+    // and makes it the current one.
+    void start_level(const std::function<void(int n, std::span<double> u)>& fill);
+
+    // Steps until the current level is `last`, asking keep_going after each
+    // step; false once it said stop.
+    bool advance_to(int last, const std::function<bool(int steps)>& keep_going);
+
+    int level() const { return level_; }
+    std::span<const double> current() const { return {levels_[1], static_cast<std::size_t>(plan_.domain_points)}; }
+
+private:
+    struct free_block {
+        void operator()(double* block) const { std::free(block); }
+    };
+
+    void rotate();
+
+    march_plan plan_;
+    std::unique_ptr<double[], free_block> storage_;
+    // levels_[0] is the one being written, levels_[1] level n, levels_[2] level n - 1.
+    std::array<double*, 3> levels_{};
+    int level_ = -1;
+};
+
+// The bytes the march's levels take for P points.
+std::size_t march_storage_bytes(int time_levels, int domain_points);
+
+} // namespace lab

@@ -1,0 +1,37 @@
+#pragma once
+
+// The schemes the lab runs: one record each, with its name, its stencil, the
+// number of time levels it joins, its step and, for a linear scheme, its
+// growth factor per Fourier mode. Adding a scheme adds its header with its
+// point update and its growth factor side by side, and one line to the
+// catalogue.
+
+#include "lab/amplification.h"
+#include "schemes/level_window.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace lab {
+
+struct lab_scheme {
+    std::string_view name;  // as the command line takes it
+    std::string_view title; // as tables and figures show it
+    int time_levels;        // 2: from level n; 3: from levels n and n - 1
+    int reach_left;         // the update reads points j - reach_left ..
+    int reach_right;        // .. j + reach_right
+    bool linear;            // whether a Fourier mode is its own image
+    schemes::sweep_function sweep;
+    amplification_function amplification; // a linear scheme's G; none for a nonlinear one
+};
+
+std::span<const lab_scheme> lab_schemes();
+
+// The scheme of that name, or nothing.
+const lab_scheme* find_scheme(std::string_view name);
+
+// "ftcs, leapfrog, ..." for messages that list the valid names.
+std::string scheme_name_list();
+
+} // namespace lab

@@ -1,0 +1,36 @@
+#pragma once
+
+// The lab keeps a few levels of a run, not its whole history: each level is
+// one array of the domain's points with room for ghost points on either side.
+// A point update sees them through a level_window, which answers at(j, n) and
+// at(j, n - 1) for the step from level n, as the programs' grid does.
+
+namespace schemes {
+
+// Ghost points on each side of a level: the widest stencil reaches j - 2 and
+// j + 1, and the programs' ghost row sits inside the domain.
+inline constexpr int ghost_points = 2;
+
+struct level_window {
+    const double* current;  // level n, element 0 is point 0
+    const double* previous; // level n - 1; unused by a two-level scheme
+    int n;
+
+    // Within one step every read names level n or n - 1 of the same n, so
+    // after inlining the choice folds away.
+    double at(int j, int level) const { return (level == n ? current : previous)[j]; }
+};
+
+// One step of a scheme: next[j] for j = first..last from the window. The
+// scheme's point update is inlined into the loop, so the step costs the
+// update's loads, operations and store, and one indirect call per step.
+using sweep_function = void (*)(const level_window& u, double* next, int first, int last, double c);
+
+template <double (*point_update)(const level_window&, int, int, double)>
+void sweep(const level_window& u, double* next, int first, int last, double c)
+{
+    for (int j = first; j <= last; ++j)
+        next[j] = point_update(u, j, u.n, c);
+}
+
+} // namespace schemes
