@@ -36,6 +36,10 @@ std::string time_text(double time)
     return console_number(time);
 }
 
+// A measure of finite values is infinite only where its true value lies
+// beyond the largest double: the console says so, the CSV leaves it empty.
+constexpr std::string_view beyond_range_cell = "> 1.8e308";
+
 } // namespace
 
 std::string aligned_table(const std::vector<std::vector<std::string>>& rows, std::size_t text_columns,
@@ -116,7 +120,9 @@ std::string format_console_table(run_kind kind, std::span<const scheme_outcome> 
             row.push_back(time_text(figures.time));
             row.emplace_back(status_of(figures));
             for (const double value : measure_values(figures))
-                row.push_back(figures.finite ? console_number(value) : "");
+                row.push_back(!figures.finite             ? ""
+                              : std::isfinite(value) ? console_number(value)
+                                                     : std::string(beyond_range_cell));
             rows.push_back(std::move(row));
         }
     }
@@ -143,7 +149,7 @@ std::string format_comparison_csv(run_kind kind, std::span<const scheme_outcome>
             csv += status_of(figures);
             for (const double value : measure_values(figures)) {
                 csv += ',';
-                if (figures.finite)
+                if (figures.finite && std::isfinite(value))
                     csv += round_trip_text(value);
             }
             csv += '\n';
@@ -179,8 +185,27 @@ std::string format_error_data(const scheme_outcome& outcome)
 {
     std::string data = "# t,largest error\n";
     for (const level_measures& figures : outcome.measured)
-        data += round_trip_text(figures.time) + "," + round_trip_text(figures.largest_error) + "\n";
+        if (std::isfinite(figures.largest_error))
+            data += round_trip_text(figures.time) + "," + round_trip_text(figures.largest_error) + "\n";
     return data;
+}
+
+std::string beyond_range_notes(std::span<const scheme_outcome> outcomes)
+{
+    std::string notes;
+    for (const scheme_outcome& outcome : outcomes)
+        for (const level_measures& figures : outcome.outputs) {
+            if (!figures.finite)
+                continue;
+            const std::array<double, 9> values = measure_values(figures);
+            for (std::size_t i = 0; i < values.size(); ++i)
+                if (!std::isfinite(values[i]))
+                    notes += "note: " + outcome.title + "'s " + std::string(figure_titles[i]) + " at t = "
+                             + time_text(figures.time)
+                             + " is beyond the largest double, 1.8e308, although every value is finite; its cell "
+                               "in the CSV is left empty\n";
+        }
+    return notes;
 }
 
 std::string profile_data_name(const scheme_outcome& outcome)

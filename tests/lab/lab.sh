@@ -153,6 +153,27 @@ diverged)
     [ "$(grep -c '^upwind,.*,ok,' "$results/comparison.csv")" -eq 5 ] || fail "upwind is not ok at every output"
     expect_only_finite_numbers "$results"
     ;;
+finite-growth)
+    # Values that grow past 1e154 are still finite: every measure is measured
+    # and the run is not diverged. A measure whose true value is beyond the
+    # largest double (the variation 6e307 + 1.2e308 + 6e307 of a box of
+    # 6e307 beside one of -6e307) is left out of the CSV, and the console says
+    # why.
+    PATH=/nonexistent run_lab compare --schemes ftcs --courant 10 --points 1000 --until 1.55 --outputs 1 --results-dir "$results"
+    expect_status $? 0
+    grep -q diverged "$scratch/stdout" && fail "FTCS with finite values is called diverged"
+    row=$(grep '^ftcs,10,1.55,' "$results/comparison.csv")
+    awk -F, '$4 == "ok" && $5 > 8.2e153 && $5 < 8.3e153 && $7 > 1e153 && $13 > 5e155 { found = 1 } END { exit !found }' <<<"$row" ||
+        fail "FTCS at t = 1.55: $row"
+    PATH=/nonexistent run_lab compare --schemes upwind --courant 0.5 --profile '6e307*(x>=0.5)*(x<0.6)-6e307*(x>=0.6)*(x<0.7)' --points 10 --until 0.1 --outputs 1 --results-dir "$results"
+    expect_status $? 0
+    awk -F, '$1 == "upwind" && $3 == 0 && $4 == "ok" && $5 $6 $7 == "000" && $8 == -6e307 && $9 == 6e307 && $13 == "" { found = 1 }
+        END { exit !found }' "$results/comparison.csv" ||
+        fail "the variation beyond the range is not left empty: $(grep '^upwind,0.5,0,' "$results/comparison.csv")"
+    grep -q "^note: upwind's total variation at t = 0 is beyond the largest double" "$scratch/stdout" ||
+        fail "the console does not say why the cell is empty: $(grep note "$scratch/stdout")"
+    expect_only_finite_numbers "$results"
+    ;;
 bad-input)
     # Each fault is a usage error, with a message naming the option, before
     # any file is written.

@@ -20,6 +20,9 @@ enum class run_kind {
 
 std::string format_console_table(run_kind kind, std::span<const scheme_outcome> outcomes);
 std::string format_comparison_csv(run_kind kind, std::span<const scheme_outcome> outcomes);
+// One line for each measure at an output time whose values are finite but
+// whose true value lies beyond the double range, and so is in no file.
+std::string beyond_range_notes(std::span<const scheme_outcome> outcomes);
 
 // One block per output time of x, u and the exact solution, blocks apart by
 // two blank lines (gnuplot's `index`).
