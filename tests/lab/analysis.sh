@@ -59,7 +59,7 @@ stability-defaults)
         [ "$(csv_field "$csv" scheme $scheme verdict)" = neutral ] || fail "$scheme is not neutral at c = 0.8"
     done
     [ "$(csv_field "$csv" scheme upwind verdict)" = stable ] || fail "upwind is not stable at c = 0.8"
-    for scheme in leapfrog upwind rhombus lax-friedrichs lax-wendroff; do
+    for scheme in leapfrog upwind rhombus lax-friedrichs lax-wendroff maccormack fromm; do
         scheme_listed $scheme "$csv" || continue
         [ "$(csv_field "$csv" scheme $scheme stable_courant_max)" = 1 ] || fail "$scheme is not stable up to c = 1"
     done
@@ -120,7 +120,7 @@ convergence-orders)
     # Every grid reaches T = 1 in N = 1.25 J steps.
     awk -F, 'NR > 1 && $4 != $2 * 5 / 4 { exit 1 }' "$csv" || fail "a grid does not take 1.25 J steps"
     finest_order() { awk -F, -v s="$1" '$1 == s && $2 == 2560 { print $11 }' "$csv"; }
-    for row in upwind:1 lax-friedrichs:1 leapfrog:2 rhombus:2 lax-wendroff:2 beam-warming:2; do
+    for row in upwind:1 lax-friedrichs:1 leapfrog:2 rhombus:2 lax-wendroff:2 maccormack:2 beam-warming:2 fromm:2; do
         scheme=${row%:*}
         scheme_listed "$scheme" "$csv" || continue
         expect_near "$scheme's L2 order on the finest pair" "$(finest_order "$scheme")" "${row#*:}" 0.05
