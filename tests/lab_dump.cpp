@@ -39,8 +39,8 @@ constexpr std::array dump_cases{
               "periodic", 0.8, 600, 0.25},
     dump_case{"limited-inflow-square", "minmod,superbee,mc,van-leer", "square", "inflow", 0.45, 301,
               0.5},
-    dump_case{"maccormack-inflow-sine", "maccormack", "sine", boundary_kind::inflow, 0.45, 50, 0.7},
-    dump_case{"fromm-periodic-gaussian-square", "fromm", "gaussian-square", boundary_kind::periodic, 0.8, 64, 0.5},
+    dump_case{"maccormack-inflow-sine", "maccormack", "sine", "inflow", 0.45, 50, 0.7},
+    dump_case{"fromm-periodic-gaussian-square", "fromm", "gaussian-square", "periodic", 0.8, 64, 0.5},
 };
 
 void write_double(std::FILE* out, double value)
