@@ -38,19 +38,14 @@ constexpr int most_refinements = 12;
 constexpr std::string_view l2_data = "data/convergence_l2.csv";
 constexpr std::string_view convergence_figure = "figures/convergence.png";
 
-struct study_grid {
-    experiment settings;
-    experiment_grid grid;
-};
-
 // The three norms in the order the files give them.
 std::array<double, 3> norms(const level_measures& figures)
 {
     return {figures.l1_error, figures.l2_error, figures.largest_error};
 }
 
-// log2(E(J) / E(2J)), or nothing where either run diverged or the finer
-// error is 0 (an exact scheme has no order).
+} // namespace
+
 std::optional<double> observed_order(const level_measures& coarse, const level_measures& fine, std::size_t norm)
 {
     if (!coarse.finite || !fine.finite)
@@ -61,6 +56,8 @@ std::optional<double> observed_order(const level_measures& coarse, const level_m
         return std::nullopt;
     return correctly_rounded_log2(coarse_error / fine_error);
 }
+
+namespace {
 
 std::string order_text(const std::optional<double>& order, std::string (*number)(double))
 {
@@ -95,9 +92,6 @@ void note_end_times(const std::vector<study_grid>& grids)
                + round_trip_text(study.grid.end_time) + " (" + std::to_string(study.grid.steps) + " steps)");
     }
 }
-
-// outcomes[g][s]: scheme s on grid g, final level at outputs.back().
-using study_outcomes = std::vector<std::vector<scheme_outcome>>;
 
 std::string format_convergence_csv(const std::vector<study_grid>& grids, const study_outcomes& outcomes)
 {
@@ -260,11 +254,11 @@ experiment_choice check_convergence_command(const convergence_options& options)
     return choice;
 }
 
-int run_convergence_command(const experiment& coarsest, const convergence_options& options)
+std::optional<convergence_record> run_convergence(const experiment& coarsest, const convergence_options& options)
 {
     for (const lab_scheme* scheme : coarsest.schemes)
         warn_if_unstable(*scheme, coarsest.courant_number);
-    const std::vector<study_grid> grids = lay_out_study(coarsest, options.refinements);
+    std::vector<study_grid> grids = lay_out_study(coarsest, options.refinements);
     note_end_times(grids);
     // Every grid may march at once.
     std::size_t bytes = 0;
@@ -274,7 +268,7 @@ int run_convergence_command(const experiment& coarsest, const convergence_option
         updates += experiment_updates(study.settings, study.grid);
     }
     if (!memory_available(bytes))
-        return 1;
+        return std::nullopt;
 
     catch_interrupting_signals();
     run_control control;
@@ -291,7 +285,7 @@ int run_convergence_command(const experiment& coarsest, const convergence_option
     study_outcomes outcomes;
     for (experiment_result& result : results) {
         if (!run_completed(result))
-            return 1;
+            return std::nullopt;
         outcomes.push_back(std::move(result.schemes));
     }
 
@@ -306,14 +300,20 @@ int run_convergence_command(const experiment& coarsest, const convergence_option
           + std::to_string(grids.back().settings.intervals) + "\n\n");
     print(format_convergence_table(grids, outcomes));
 
-    result_set files(options.results_directory);
-    files.add_file("convergence.csv", format_convergence_csv(grids, outcomes));
-    files.add_file(std::string(l2_data), format_l2_data(grids, outcomes));
-    files.add_figures({.name = std::string(figure_script_name),
-                       .text = format_convergence_script(grids, outcomes, caption),
-                       .figures = {std::string(convergence_figure)}});
-    const int status = put_results_in_place(files, "convergence.csv");
-    return status != 0 ? status : console_failed() ? 1 : 0;
+    run_files files{.table = "convergence.csv", .files = {}, .figures = std::nullopt};
+    files.add(files.table, format_convergence_csv(grids, outcomes));
+    files.add(std::string(l2_data), format_l2_data(grids, outcomes));
+    files.figures = figure_script{.name = std::string(figure_script_name),
+                                  .text = format_convergence_script(grids, outcomes, caption),
+                                  .figures = {std::string(convergence_figure)}};
+    return convergence_record{.coarsest = coarsest, .grids = std::move(grids), .outcomes = std::move(outcomes),
+                              .files = std::move(files)};
+}
+
+int run_convergence_command(const experiment& coarsest, const convergence_options& options)
+{
+    const std::optional<convergence_record> record = run_convergence(coarsest, options);
+    return record ? command_status(write_run_files(options.results_directory, record->files)) : 1;
 }
 
 } // namespace lab
