@@ -93,6 +93,7 @@ std::optional<compare_record> run_compare(const experiment& settings)
     print(format_console_table(run_kind::compare, result.schemes));
     for (const scheme_outcome& outcome : result.schemes)
         report_divergence(outcome);
+    print(beyond_range_notes(result.schemes));
     run_files files = comparison_files(run_kind::compare, result.schemes, caption);
     return compare_record{.settings = settings, .grid = std::move(grid), .outcomes = std::move(result.schemes),
                           .files = std::move(files)};

@@ -54,6 +54,7 @@ std::optional<programs_record> run_programs()
     }
 
     print(format_console_table(run_kind::programs, outcomes));
+    print(beyond_range_notes(outcomes));
     run_files files = comparison_files(run_kind::programs, outcomes, "");
     return programs_record{.outcomes = std::move(outcomes), .files = std::move(files)};
 }
