@@ -107,8 +107,8 @@ std::string format_convergence_csv(const std::vector<study_grid>& grids, const s
                    + round_trip_text(grids[g].grid.end_time) + "," + (figures.finite ? "ok" : "diverged");
             for (const double error : norms(figures)) {
                 csv += ',';
-                if (figures.finite && std::isfinite(error))
-                    csv += round_trip_text(error);
+                if (const std::optional<double> value = tabled(figures, error))
+                    csv += round_trip_text(*value);
             }
             for (std::size_t norm = 0; norm < 3; ++norm) {
                 csv += ",";
@@ -141,7 +141,8 @@ std::string format_convergence_table(const std::vector<study_grid>& grids, const
         std::vector<std::string> row{outcomes[finest][s].title};
         for (std::size_t norm = 0; norm < 3; ++norm)
             row.push_back(order_text(observed_order(coarse, fine, norm), console_number));
-        row.push_back(fine.finite && std::isfinite(fine.l2_error) ? console_number(fine.l2_error) : "");
+        const std::optional<double> l2_error = tabled(fine, fine.l2_error);
+        row.push_back(l2_error ? console_number(*l2_error) : "");
         const std::string diverged = diverged_grids(grids, outcomes, s);
         row.push_back(diverged.empty() ? "ok" : "diverged on J = " + diverged);
         rows.push_back(std::move(row));

@@ -74,11 +74,10 @@ std::string change_text(double from, double to, const std::string& time)
     return std::string(to > from ? "rises" : "falls") + " from " + from_text + " to " + to_text + when;
 }
 
-// A measure of a level as its table cell reads back: NaN where the cell is
-// empty, once the level has diverged.
-double measure_of(const level_measures& measures, double level_measures::*member)
+// A measure as its table cell reads back: NaN where the cell is empty.
+double table_value(const level_measures& measures, double level_measures::*member)
 {
-    return measures.finite ? measures.*member : std::nan("");
+    return tabled(measures, measures.*member).value_or(std::nan(""));
 }
 
 // What the figures of one scheme show, from its levels at the output times
@@ -100,12 +99,14 @@ std::string scheme_paragraph(const scheme_outcome& outcome)
         text += "It diverges: at t = " + round_trip_text(diverged->time)
                 + " its values are no longer finite, and the figures end at t = " + time + ". ";
 
-    const double largest0 = measure_of(first, &level_measures::largest_value);
-    const double largest = last.largest_value;
-    const double smallest0 = measure_of(first, &level_measures::smallest_value);
-    const double smallest = last.smallest_value;
-    const double variation0 = measure_of(first, &level_measures::total_variation);
-    const double variation = last.total_variation;
+    const auto at_first = [&](double level_measures::*member) { return table_value(first, member); };
+    const auto at_last = [&](double level_measures::*member) { return table_value(last, member); };
+    const double largest0 = at_first(&level_measures::largest_value);
+    const double largest = at_last(&level_measures::largest_value);
+    const double smallest0 = at_first(&level_measures::smallest_value);
+    const double smallest = at_last(&level_measures::smallest_value);
+    const double variation0 = at_first(&level_measures::total_variation);
+    const double variation = at_last(&level_measures::total_variation);
     text += "Its largest value " + change_text(largest0, largest, time) + ", and its smallest "
             + change_text(smallest0, smallest, "") + ". Its total variation "
             + change_text(variation0, variation, "");
@@ -119,13 +120,14 @@ std::string scheme_paragraph(const scheme_outcome& outcome)
         text += ": with no new extreme and less variation, it smears the profile";
     else
         text += ": it stays within the profile's range";
-    text += ". Its largest error at t = " + time + " is " + number_text(last.largest_error) + " and its L1 error "
-            + number_text(last.l1_error) + "; ";
-    text += nearly_equal(last.mass - last.mass_change, last.mass)
-                ? "its mass " + number_text(last.mass) + " is kept to rounding (change " + number_text(last.mass_change)
-                      + ")."
-                : "its mass changes by " + number_text(last.mass_change) + " to " + number_text(last.mass)
-                      + ", against an exact integral of " + number_text(last.exact_integral) + ".";
+    text += ". Its largest error at t = " + time + " is " + number_text(at_last(&level_measures::largest_error))
+            + " and its L1 error " + number_text(at_last(&level_measures::l1_error)) + "; ";
+    const double mass = at_last(&level_measures::mass);
+    const double mass_change = at_last(&level_measures::mass_change);
+    text += nearly_equal(mass - mass_change, mass)
+                ? "its mass " + number_text(mass) + " is kept to rounding (change " + number_text(mass_change) + ")."
+                : "its mass changes by " + number_text(mass_change) + " to " + number_text(mass)
+                      + ", against an exact integral of " + number_text(at_last(&level_measures::exact_integral)) + ".";
     return text;
 }
 
@@ -167,7 +169,8 @@ std::string convergence_paragraph(const convergence_record& record, std::size_t 
     if (diverged == 0)
         return "It diverges on every grid, from J = " + points(0) + ".";
     const std::size_t finest = diverged - 1;
-    const auto [from, to] = number_texts(final_level(0).l2_error, final_level(finest).l2_error);
+    const auto [from, to] = number_texts(table_value(final_level(0), &level_measures::l2_error),
+                                         table_value(final_level(finest), &level_measures::l2_error));
     std::string text = "Its L2 error at T is " + from + " on J = " + points(0) + " and " + to + " on J = " + points(finest);
     if (finest > 0 && observed_order(final_level(finest - 1), final_level(finest), 1)) {
         const double p = order(finest, 1);
