@@ -253,12 +253,11 @@ experiment_choice check_convergence_command(const convergence_options& options)
     if (!choice.chosen)
         return choice;
     const long long finest = static_cast<long long>(options.experiment.points) << (options.refinements - 1);
-    constexpr long long most_points = 100'000'000;
-    if (finest > most_points) {
+    if (finest > most_intervals) {
         choice.chosen.reset();
         choice.why_not = "--refinements: the finest grid, " + std::to_string(options.experiment.points) + " * 2^"
                          + std::to_string(options.refinements - 1) + " = " + std::to_string(finest)
-                         + " points, is more than " + std::to_string(most_points);
+                         + " points, is more than " + std::to_string(most_intervals);
     }
     return choice;
 }
