@@ -29,13 +29,15 @@ function(advect_require)
         if(kind STREQUAL "pkg-config")
             find_package(PkgConfig QUIET)
             if(NOT PKG_CONFIG_FOUND)
+                # Without pkg-config the module cannot be looked for: both are named.
                 advect_require(pkg-config)
-                continue()
-            endif()
-            if(NOT TARGET PkgConfig::${name})
+                set(found FALSE)
+            elseif(TARGET PkgConfig::${name})
+                set(found TRUE)
+            else()
                 pkg_check_modules(${name} QUIET IMPORTED_TARGET GLOBAL ${name})
+                set(found ${${name}_FOUND})
             endif()
-            set(found ${${name}_FOUND})
         elseif(kind STREQUAL "cmake")
             find_package(${name} CONFIG QUIET)
             set(found ${${name}_FOUND})
@@ -63,21 +65,29 @@ function(advect_stop_on_missing)
     list(JOIN missing ", " missing_text)
     list(JOIN packages " " packages_text)
     set(group run)
+    set(purpose "building and running need")
     set(ways "")
     if("run" IN_LIST groups)
         list(APPEND ways "-DADVECT_LAB=OFF builds the four programs without the lab")
     endif()
     if("test" IN_LIST groups)
         set(group test)
+        set(purpose "building and running the tests need")
         list(APPEND ways "-DBUILD_TESTING=OFF builds without the tests")
     endif()
     list(JOIN ways "; " ways_text)
+    set(them them)
+    set(these "these packages")
+    list(LENGTH packages count)
+    if(count EQUAL 1)
+        set(them it)
+        set(these "this package")
+    endif()
     message(FATAL_ERROR
         "This machine lacks what the build needs: ${missing_text}.\n"
-        "Install it with\n"
+        "Install ${them}, with the rest of what ${purpose}, by\n"
         "    ${PROJECT_SOURCE_DIR}/install-dependencies ${group}\n"
-        "which installs every package the ${group} configurations need (as root, or through sudo), "
-        "or these packages alone with\n"
+        "(as root, or it asks for sudo), or ${these} alone by\n"
         "    sudo apt-get install ${packages_text}\n"
         "Or do without: ${ways_text}.")
 endfunction()
