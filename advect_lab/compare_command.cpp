@@ -78,6 +78,11 @@ int run_compare_command(const experiment& settings, const std::string& results_d
         return 1;
 
     catch_interrupting_signals();
+    result_set results(results_directory);
+    if (!results.claim()) {
+        report(results.why());
+        return 1;
+    }
     run_control control;
     control.stop_requested = [] { return interrupting_signal() != 0; };
     experiment_result result;
@@ -94,7 +99,6 @@ int run_compare_command(const experiment& settings, const std::string& results_d
     for (const scheme_outcome& outcome : result.schemes)
         report_divergence(outcome);
 
-    result_set results(results_directory);
     add_comparison_files(results, run_kind::compare, result.schemes, caption);
     const int status = put_results_in_place(results, "comparison.csv");
     return status != 0 ? status : console_failed() ? 1 : 0;

@@ -277,6 +277,11 @@ int run_convergence_command(const experiment& coarsest, const convergence_option
         return 1;
 
     catch_interrupting_signals();
+    result_set files(options.results_directory);
+    if (!files.claim()) {
+        report(files.why());
+        return 1;
+    }
     run_control control;
     control.stop_requested = [] { return interrupting_signal() != 0; };
     std::vector<experiment_result> results(grids.size());
@@ -306,7 +311,6 @@ int run_convergence_command(const experiment& coarsest, const convergence_option
           + std::to_string(grids.back().settings.intervals) + "\n\n");
     print(format_convergence_table(grids, outcomes));
 
-    result_set files(options.results_directory);
     files.add_file("convergence.csv", format_convergence_csv(grids, outcomes));
     files.add_file(std::string(l2_data), format_l2_data(grids, outcomes));
     files.add_figures({.name = std::string(figure_script_name),

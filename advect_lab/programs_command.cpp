@@ -39,6 +39,11 @@ int run_programs_command(const programs_options& options)
     for (const program_case& program : program_cases)
         warn_if_unstable(program_scheme(program), program_courant_number(program));
     catch_interrupting_signals();
+    result_set results(options.results_directory);
+    if (!results.claim()) {
+        report(results.why());
+        return 1;
+    }
     run_control control;
     control.stop_requested = [] { return interrupting_signal() != 0; };
     std::vector<scheme_outcome> outcomes;
@@ -55,7 +60,6 @@ int run_programs_command(const programs_options& options)
 
     print(format_console_table(run_kind::programs, outcomes));
 
-    result_set results(options.results_directory);
     add_comparison_files(results, run_kind::programs, outcomes, "");
     const int status = put_results_in_place(results, "comparison.csv");
     return status != 0 ? status : console_failed() ? 1 : 0;

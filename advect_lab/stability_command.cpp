@@ -5,6 +5,7 @@
 #include "advect_lab/commands.h"
 #include "advect_lab/console.h"
 #include "advect_lab/result_texts.h"
+#include "advect_lab/interruption.h"
 #include "advect_lab/run_support.h"
 #include "lab/stability.h"
 
@@ -236,6 +237,12 @@ int run_stability_command(const stability_options& options)
     std::string why_not;
     const std::vector<const lab_scheme*> schemes = *choose_schemes(options.schemes, why_not);
     const double c = options.courant_number;
+    catch_interrupting_signals();
+    result_set results(options.results_directory);
+    if (!results.claim()) {
+        report(results.why());
+        return 1;
+    }
     std::vector<scheme_stability> analyses;
     for (const lab_scheme* scheme : schemes)
         analyses.push_back(analyse(*scheme, c));
@@ -245,7 +252,6 @@ int run_stability_command(const stability_options& options)
           + std::to_string(theta_samples) + "; stable range on c = 0.001..3 in steps of 0.001\n\n");
     print(format_stability_table(analyses));
 
-    result_set results(options.results_directory);
     results.add_file("stability.csv", format_stability_csv(analyses, c));
     if (linear.empty()) {
         // Nonlinear schemes alone: a table and nothing to draw.

@@ -23,3 +23,8 @@ expect_stderr() {
 expect_complete_png() {
     [ "$(python3 "$(dirname "${BASH_SOURCE[0]}")/figure_kind.py" "$1")" = png ] || fail "$1 is not a complete PNG"
 }
+
+# Running, and not just a zombie waiting for a parent that does not reap.
+alive() {
+    [ -r "/proc/$1/stat" ] && ! awk '{ exit $3 == "Z" ? 0 : 1 }' "/proc/$1/stat"
+}

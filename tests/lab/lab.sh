@@ -27,18 +27,25 @@ expect_only_finite_numbers() {
         fail "a file holds NaN or inf"
 }
 
+# Every file under the results but the directory's lock, which any run
+# takes, with its content.
+set_files() {
+    (cd "$results" && find . -type f ! -name .advect_lab.lock -exec sha256sum {} + | sort)
+}
+
 # The earlier set, and that it is still there exactly.
 make_earlier_set() {
     mkdir -p "$results/figures" "$results/data"
     printf 'an earlier table\n' >"$results/comparison.csv"
     printf 'an earlier figure' >"$results/figures/ftcs.png"
-    (cd "$results" && find . -type f -exec sha256sum {} + | sort) >"$scratch/earlier"
+    set_files >"$scratch/earlier"
 }
 
 expect_earlier_set() {
-    (cd "$results" && find . -type f -exec sha256sum {} + | sort) >"$scratch/now"
+    set_files >"$scratch/now"
     cmp -s "$scratch/earlier" "$scratch/now" || fail "the earlier set changed: $(diff "$scratch/earlier" "$scratch/now" | head -5)"
-    [ -z "$(cd "$results" && find . -name '.*' ! -name . | head -1)" ] || fail "a staging file or directory was left: $(cd "$results" && find . -name '.*')"
+    [ -z "$(cd "$results" && find . -name '.*' ! -name . ! -name .advect_lab.lock ! -name .advect_lab-manifest | head -1)" ] ||
+        fail "a staging file or directory was left: $(cd "$results" && find . -name '.*')"
 }
 
 quick=(--schemes upwind,ftcs --points 40 --until 0.2)
@@ -234,20 +241,26 @@ interrupted)
     wait $pid
     expect_status $? 130
     expect_earlier_set
+    # The fake gnuplot writes its pid before it becomes the sleep, so the
+    # interrupt comes while it surely draws, and the pid tells whether it
+    # still runs afterwards.
     mkdir -p "$scratch/bin"
-    printf '#!/bin/sh\nexec sleep 30\n' >"$scratch/bin/gnuplot"
+    printf '#!/bin/sh\necho $$ >"%s/gnuplot.pid"\nexec sleep 600\n' "$scratch" >"$scratch/bin/gnuplot"
     chmod +x "$scratch/bin/gnuplot"
     PATH=$scratch/bin:$PATH "$lab" compare "${quick[@]}" --results-dir "$results" >"$scratch/stdout" 2>"$scratch/stderr" &
     pid=$!
     for ((tries = 0; tries < 400; tries++)); do
-        [ -n "$(find "$results" -maxdepth 1 -name '.*' ! -name . -print -quit)" ] && pgrep -f "$scratch/bin/gnuplot" >/dev/null && break
+        [ -s "$scratch/gnuplot.pid" ] && break
         sleep 0.025
     done
+    [ -s "$scratch/gnuplot.pid" ] || fail "gnuplot never started"
+    gnuplot_pid=$(cat "$scratch/gnuplot.pid")
+    alive "$gnuplot_pid" || fail "gnuplot is not running when the interrupt comes"
     kill -INT $pid
     wait $pid
     expect_status $? 130
     expect_earlier_set
-    ! pgrep -f "$scratch/bin/gnuplot" >/dev/null || fail "gnuplot still runs after the interrupt"
+    ! alive "$gnuplot_pid" || fail "gnuplot still runs after the interrupt"
     ;;
 gnuplot-missing)
     # Without gnuplot the table and data are written, one line says how to
