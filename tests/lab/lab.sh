@@ -199,6 +199,76 @@ compare --frobnicate|--frobnicate
 nonsense|nonsense
 TABLE
     ;;
+numbers)
+    # Every number an option takes is read as decimal, whole or not, with
+    # the same rules for a sign and for spaces: "010" is ten, never eight;
+    # "0x10", " 10" and a hex float are no numbers. {} in a row's command is
+    # the text; the row's last field is what stdout shows, or "refused" for
+    # a usage error that names the option, or "rows N" for N output rows.
+    while IFS='|' read -r command text expected; do
+        [ -z "$command" ] && continue
+        eval "words=(${command//\{\}/\"\$text\"})"
+        (cd "$scratch" && PATH=/nonexistent exec "$lab" "${words[@]}" --results-dir "$scratch/numbers") \
+            >"$scratch/stdout" 2>"$scratch/stderr"
+        status=$?
+        row="$command with '$text'"
+        if [ "$expected" = refused ]; then
+            option=$(printf '%s\n' "${words[@]}" | grep -B1 -x -F -- "$text" | head -1)
+            [ $status -eq 2 ] || fail "$row exits $status, expected 2"
+            grep -q -F -- "$option" "$scratch/stderr" || fail "$row says '$(cat "$scratch/stderr")', not naming $option"
+        elif [ "${expected#rows }" != "$expected" ]; then
+            [ $status -eq 0 ] || fail "$row exits $status (stderr: $(cat "$scratch/stderr"))"
+            rows=$(grep -c '^upwind ' "$scratch/stdout")
+            [ "$rows" -eq "${expected#rows }" ] || fail "$row: $rows output rows, expected ${expected#rows }"
+        else
+            [ $status -eq 0 ] || fail "$row exits $status (stderr: $(cat "$scratch/stderr"))"
+            grep -q -F -- "$expected" "$scratch/stdout" || fail "$row: stdout does not show '$expected': $(head -3 "$scratch/stdout")"
+        fi
+    done <<'TABLE'
+compare --schemes upwind --points {}|010|J = 10,
+compare --schemes upwind --points {}|0x10|refused
+compare --schemes upwind --points {}|08|J = 8,
+compare --schemes upwind --points {}|+10|J = 10,
+compare --schemes upwind --points {}| 10|refused
+compare --schemes upwind --points {}|1e2|J = 100,
+compare --schemes upwind --points {}|0x1p-3|refused
+compare --schemes upwind --outputs {}|010|rows 11
+compare --schemes upwind --outputs {}|0x10|refused
+compare --schemes upwind --outputs {}|08|rows 9
+compare --schemes upwind --outputs {}|+10|rows 11
+compare --schemes upwind --outputs {}| 10|refused
+compare --schemes upwind --outputs {}|1e2|rows 101
+compare --schemes upwind --outputs {}|0x1p-3|refused
+compare --schemes upwind --courant {}|010|c = 10,
+compare --schemes upwind --courant {}|0x10|refused
+compare --schemes upwind --courant {}|08|c = 8,
+compare --schemes upwind --courant {}|+10|c = 10,
+compare --schemes upwind --courant {}| 10|refused
+compare --schemes upwind --courant {}|1e2|refused
+compare --schemes upwind --courant {}|0x1p-3|refused
+compare --schemes upwind --until {}|010|T = 10 (
+compare --schemes upwind --until {}|0x10|refused
+compare --schemes upwind --until {}|08|T = 8 (
+compare --schemes upwind --until {}|+10|T = 10 (
+compare --schemes upwind --until {}| 10|refused
+compare --schemes upwind --until {}|1e2|T = 100 (
+compare --schemes upwind --until {}|0x1p-3|refused
+compare --schemes upwind --speed {}|010|dt = 8e-04)
+compare --schemes upwind --speed {}|0x10|refused
+compare --schemes upwind --speed {}|08|dt = 0.001)
+compare --schemes upwind --speed {}|+10|dt = 8e-04)
+compare --schemes upwind --speed {}| 10|refused
+compare --schemes upwind --speed {}|1e2|dt = 8e-05)
+compare --schemes upwind --speed {}|0x1p-3|refused
+convergence --schemes upwind --points 4 --until 0.5 --refinements {}|010|J = 4 to 2048
+convergence --schemes upwind --points 4 --until 0.5 --refinements {}|0x10|refused
+convergence --schemes upwind --points 4 --until 0.5 --refinements {}|08|J = 4 to 512
+convergence --schemes upwind --points 4 --until 0.5 --refinements {}|+10|J = 4 to 2048
+convergence --schemes upwind --points 4 --until 0.5 --refinements {}| 10|refused
+convergence --schemes upwind --points 4 --until 0.5 --refinements {}|1e1|J = 4 to 2048
+convergence --schemes upwind --points 4 --until 0.5 --refinements {}|0x1p-3|refused
+TABLE
+    ;;
 help)
     for command in "" programs compare report; do
         # shellcheck disable=SC2086

@@ -45,6 +45,12 @@ std::optional<std::vector<const lab_scheme*>> choose_schemes(const std::string& 
 // figure titles and the console name it.
 std::string experiment_caption(const experiment& settings, const experiment_grid& grid);
 
+// The transform every numeric option takes first: the text is read as a
+// decimal number ("010" is ten, "+10" ten, "1e2" a hundred; "0x10", " 10"
+// and "0x1p-3" are not numbers), a whole one where `whole`, and handed on in
+// a form that CLI11 reads back as exactly that value.
+CLI::Validator decimal_number(bool whole);
+
 // Shortest text that reads back as the same double.
 std::string round_trip_text(double value);
 
