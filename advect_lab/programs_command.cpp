@@ -59,6 +59,7 @@ int run_programs_command(const programs_options& options)
     }
 
     print(format_console_table(run_kind::programs, outcomes));
+    print(beyond_range_notes(outcomes));
 
     add_comparison_files(results, run_kind::programs, outcomes, "");
     const int status = put_results_in_place(results, "comparison.csv");

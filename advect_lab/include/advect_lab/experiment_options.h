@@ -4,6 +4,7 @@
 // one, and their checks: every fault is found before any work starts.
 
 #include "lab/experiment.h"
+#include "lab/number_text.h"
 
 #include <CLI/CLI.hpp>
 
@@ -50,8 +51,5 @@ std::string experiment_caption(const experiment& settings, const experiment_grid
 // and "0x1p-3" are not numbers), a whole one where `whole`, and handed on in
 // a form that CLI11 reads back as exactly that value.
 CLI::Validator decimal_number(bool whole);
-
-// Shortest text that reads back as the same double.
-std::string round_trip_text(double value);
 
 } // namespace lab
