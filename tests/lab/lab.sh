@@ -393,7 +393,8 @@ memory-refused)
         >"$scratch/stdout" 2>"$scratch/stderr"
     expect_status $? 1
     grep -q '^advect_lab: cannot run: the run needs [0-9]* MB of memory' "$scratch/stderr" || fail "stderr: $(cat "$scratch/stderr")"
-    [ ! -e "$results" ] || fail "files were written"
+    # The directory was claimed before the march; it holds its lock only.
+    [ -z "$(find "$results" ! -type d ! -name .advect_lab.lock)" ] || fail "files were written: $(find "$results")"
     ;;
 progress)
     # A long run shows its progress on a terminal, and nothing on a file.
