@@ -4,7 +4,10 @@
 #include "advect_lab/commands.h"
 #include "advect_lab/console.h"
 
+#include "lab/instruction_set_choice.h"
+
 #include <CLI/CLI.hpp>
+
 #include <tbb/global_control.h>
 
 #include <charconv>
@@ -76,6 +79,10 @@ int main(int argc, char** argv)
     const std::optional<int> threads = thread_limit(why_not);
     if (!threads) {
         report(why_not);
+        return usage_error;
+    }
+    if (const std::optional<std::string> fault = use_instruction_set_from_environment()) {
+        report(*fault);
         return usage_error;
     }
     std::unique_ptr<tbb::global_control> thread_count_limit;
