@@ -220,6 +220,7 @@ compare --schemes upwind,nonsense|unknown scheme 'nonsense'; the schemes are ftc
 compare --profile 'exp(-*x)'|--profile: Unexpected token "*x)" found at position 5
 compare --profile 'x > 0.1 && x < 0.2 ? sqrt(-1) : 0' --points 20|--profile: 'x > 0.1 && x < 0.2 ? sqrt(-1) : 0' is not a finite number at x = 0.15
 compare --profile 'exp(1e6*(x-0.1)*(0.2-x))' --points 10|--profile: the integral of
+compare --profile '1/(x-0.505)'|--profile: the integral of '1/(x-0.505)' over [0, 1]
 compare --until 1e10|--until: T = 1e+10 takes 1.25e+12 steps of dt = 0.008, more than 2147483647
 compare --speed 1e300|more than 2147483647
 compare --profile triangle|--profile
