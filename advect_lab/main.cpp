@@ -3,6 +3,7 @@
 
 #include "advect_lab/commands.h"
 #include "advect_lab/console.h"
+#include "advect_lab/interruption.h"
 
 #include <CLI/CLI.hpp>
 #include <tbb/global_control.h>
@@ -38,7 +39,7 @@ std::optional<int> thread_limit(std::string& why_not)
 
 } // namespace
 
-int main(int argc, char** argv)
+int run_lab(int argc, char** argv)
 {
     using namespace lab;
 
@@ -113,4 +114,11 @@ int main(int argc, char** argv)
     if (report_command->parsed())
         return run_report_command(report_settings);
     return usage_error;
+}
+
+// An interrupt or a failed allocation anywhere in the run unwinds it first,
+// so that it leaves nothing behind.
+int main(int argc, char** argv)
+{
+    return lab::run_to_end([=] { return run_lab(argc, argv); });
 }

@@ -257,7 +257,10 @@ stability_record run_stability(const stability_options& options)
 
 int run_stability_command(const stability_options& options)
 {
-    return command_status(write_run_files(options.results_directory, run_stability(options).files));
+    result_set results(options.results_directory);
+    if (!claim_results_directory(results))
+        return 1;
+    return command_status(write_run_files(results, run_stability(options).files));
 }
 
 } // namespace lab
