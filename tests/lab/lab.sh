@@ -219,6 +219,12 @@ compare --until 0|--until
 compare --until -1|--until
 compare --outputs 0|--outputs
 compare --outputs 200|--outputs: 200 outputs are more than the 125 steps
+compare --until 0.008 --outputs 4|--outputs: 4 outputs are more than the 1 step;
+compare --points 10 --points 20|--points: given more than once; give it once
+compare --points|--points: its value is missing
+compare 100 200|no option takes '100' '200'
+compare --schemes ''|--schemes: the list is empty
+stability --schemes ''|--schemes: the list is empty
 compare --speed 0|--speed
 compare --schemes upwind,nonsense|unknown scheme 'nonsense'; the schemes are ftcs, leapfrog
 compare --profile 'exp(-*x)'|--profile: Unexpected token "*x)" found at position 5
