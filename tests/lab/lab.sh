@@ -293,10 +293,10 @@ compare --schemes upwind --until {}|+10|T = 10 (
 compare --schemes upwind --until {}| 10|refused
 compare --schemes upwind --until {}|1e2|T = 100 (
 compare --schemes upwind --until {}|0x1p-3|refused
-compare --schemes upwind --speed {}|010|dt = 8e-04)
+compare --schemes upwind --speed {}|010|dt = 0.0008)
 compare --schemes upwind --speed {}|0x10|refused
 compare --schemes upwind --speed {}|08|dt = 0.001)
-compare --schemes upwind --speed {}|+10|dt = 8e-04)
+compare --schemes upwind --speed {}|+10|dt = 0.0008)
 compare --schemes upwind --speed {}| 10|refused
 compare --schemes upwind --speed {}|1e2|dt = 8e-05)
 compare --schemes upwind --speed {}|0x1p-3|refused
