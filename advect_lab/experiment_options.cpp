@@ -76,32 +76,47 @@ void add_courant_option(CLI::App& command, double& courant_number)
         ->capture_default_str();
 }
 
+void add_points_option(CLI::App& command, int& points)
+{
+    command.add_option("--points", points, "J: dx = 1/J on [0, 1], at least 4")
+        ->type_name("J")
+        ->check(CLI::Range(4, 100'000'000))
+        ->capture_default_str();
+}
+
+void add_until_option(CLI::App& command, double& end_time)
+{
+    command.add_option("--until", end_time, "end time T, reached in round(T / dt) steps")
+        ->type_name("T")
+        ->check(positive_finite("a number T > 0"))
+        ->capture_default_str();
+}
+
+void add_speed_option(CLI::App& command, double& speed)
+{
+    command.add_option("--speed", speed, "the speed a > 0; dt = c dx / a")
+        ->type_name("A")
+        ->check(positive_finite("a number A > 0"))
+        ->capture_default_str();
+}
+
 void add_experiment_options(CLI::App& command, experiment_options& options)
 {
     add_scheme_option(command, options.schemes);
     add_courant_option(command, options.courant_number);
-    command.add_option("--points", options.points, "J: dx = 1/J on [0, 1], at least 4")
-        ->type_name("J")
-        ->check(CLI::Range(4, 100'000'000))
-        ->capture_default_str();
+    add_points_option(command, options.points);
     std::string profile_help = "square, sine, gaussian-square, wave-packet, or u0(x) as an expression in x";
     command.add_option("--profile", options.profile, profile_help)->type_name("NAME")->capture_default_str();
     command.add_option("--boundary", options.boundary, "periodic or inflow")
         ->type_name("NAME")
         ->check(CLI::IsMember({"periodic", "inflow"}))
         ->capture_default_str();
-    command.add_option("--until", options.end_time, "end time T, reached in round(T / dt) steps")
-        ->type_name("T")
-        ->check(positive_finite("a number T > 0"))
-        ->capture_default_str();
+    add_until_option(command, options.end_time);
     command.add_option("--outputs", options.outputs, "K: output levels round(k N / K), k = 0..K")
         ->type_name("K")
         ->check(CLI::Range(1, 1'000'000))
         ->capture_default_str();
-    command.add_option("--speed", options.speed, "the speed a > 0; dt = c dx / a")
-        ->type_name("A")
-        ->check(positive_finite("a number A > 0"))
-        ->capture_default_str();
+    add_speed_option(command, options.speed);
 }
 
 void add_results_option(CLI::App& command, std::string& results_directory)
