@@ -296,7 +296,7 @@ int run_convergence_command(const experiment& coarsest, const convergence_option
     }
 
     const std::string caption = coarsest.profile.name() + ", "
-                                + (coarsest.boundary == boundary_kind::periodic ? "periodic" : "inflow")
+                                + std::string(coarsest.boundary->caption)
                                 + ", c = " + round_trip_text(coarsest.courant_number) + ", T = "
                                 + round_trip_text(coarsest.end_time) + ", J = "
                                 + std::to_string(grids.front().settings.intervals) + " to "

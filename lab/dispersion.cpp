@@ -1,6 +1,7 @@
 #include "lab/dispersion.h"
 
 #include "lab/correctly_rounded.h"
+#include "lab/domain_rule.h"
 #include "lab/march.h"
 
 #include <cmath>
@@ -23,14 +24,15 @@ double wave_turns(int j, double offset, int wavelength_points)
 
 march_plan periodic_plan(const lab_scheme& scheme, double c, int points, int steps, std::span<const int> visited)
 {
+    const domain_rule& periodic = *find_domain_rule("periodic");
     return march_plan{
         .sweep = scheme.sweep,
         .time_levels = scheme.time_levels,
         .c = c,
-        .edges = edge_form::periodic,
+        .domain = &periodic,
         .domain_points = points,
-        .first_swept = 0,
-        .last_swept = points - 1,
+        .first_swept = first_swept_point(periodic),
+        .last_swept = last_swept_point(periodic, points),
         .right_copy = right_copy_form::new_level,
         .first_level = scheme.time_levels - 2,
         .last_level = steps,

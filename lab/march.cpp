@@ -9,43 +9,26 @@ namespace lab {
 
 namespace {
 
-// The ghosts of the periodic domain repeat the points at the other end, so
-// that every point, the first and last included, is swept with one update.
-void wrap_ghosts(double* level, int points)
-{
-    for (int g = 1; g <= schemes::ghost_points; ++g) {
-        level[-g] = level[points - g];
-        level[points - 1 + g] = level[g - 1];
-    }
-}
-
 void give_edges(const march_plan& plan, const double* current, double* next)
 {
-    const int last = plan.domain_points - 1;
-    switch (plan.edges) {
-    case edge_form::periodic:
-        wrap_ghosts(next, plan.domain_points);
-        return;
-    case edge_form::inflow:
-        // The ghosts left of point 0 were zeroed with the block and are never
-        // written, so 0 enters wherever a stencil reaches past x = 0.
-        next[0] = 0.0;
-        next[last] = next[last - 1];
-        return;
-    case edge_form::program:
-        next[0] = 0.0;
-        if (plan.right_copy == right_copy_form::lagged)
-            next[last] = current[last - 1];
-        else if (plan.right_copy == right_copy_form::new_level)
-            next[last] = next[last - 1];
+    if (plan.domain != nullptr) {
+        complete_level(*plan.domain, next, plan.domain_points, schemes::ghost_points);
         return;
     }
+    // A program's own frame: its ghosts were zeroed with the block and are
+    // never written.
+    const int last = plan.domain_points - 1;
+    next[0] = 0.0;
+    if (plan.right_copy == right_copy_form::lagged)
+        next[last] = current[last - 1];
+    else if (plan.right_copy == right_copy_form::new_level)
+        next[last] = next[last - 1];
 }
 
 // The current-level copy changes level n itself before the step reads it.
 void prepare_current_level(const march_plan& plan, double* current)
 {
-    if (plan.edges == edge_form::program && plan.right_copy == right_copy_form::current_level) {
+    if (plan.domain == nullptr && plan.right_copy == right_copy_form::current_level) {
         const int last = plan.domain_points - 1;
         current[last] = current[last - 1];
     }
@@ -83,8 +66,10 @@ void lab_march::start_level(const std::function<void(int n, std::span<double> u)
     rotate();
     ++level_;
     fill(level_, {levels_[1], static_cast<std::size_t>(plan_.domain_points)});
-    if (plan_.edges == edge_form::periodic)
-        wrap_ghosts(levels_[1], plan_.domain_points);
+    // A starting level is the exact solution at every domain point, edges
+    // included; only its ghosts are the rule's.
+    if (plan_.domain != nullptr)
+        plan_.domain->fill_ghosts(levels_[1], plan_.domain_points, schemes::ghost_points);
 }
 
 bool lab_march::advance_to(int last, const std::function<bool(int steps)>& keep_going)

@@ -39,8 +39,10 @@ expect_header() { # file header
     [ "$(head -1 "$1")" = "$2" ] || fail "$(basename "$1") header: $(head -1 "$1")"
 }
 
-scheme_listed() {
-    grep -q "^$1," "$2"
+# The table's schemes, in its order: the catalogue's, each once.
+expect_catalogue_schemes() { # file
+    [ "$(csv_awk '{ print $col["scheme"] }' "$1" | uniq | paste -s -d ' ')" = "$(catalogue_schemes)" ] ||
+        fail "$(basename "$1") does not hold the catalogue's schemes, $(catalogue_schemes), in its order"
 }
 
 case $scenario in
@@ -50,6 +52,7 @@ stability-defaults)
     expect_status $? 0
     csv=$results/stability.csv
     expect_header "$csv" scheme,courant_number,largest_amplification,at_theta,verdict,stable_courant_max,stable_range,mu2,mu3,mu4
+    expect_catalogue_schemes "$csv"
     # FTCS: sqrt(1 + c^2) at theta = pi/2, and unstable at every c.
     expect_near "FTCS's largest |G|" "$(csv_field "$csv" scheme ftcs largest_amplification)" 1.2806248474865698 1e-15
     expect_near "FTCS's theta" "$(csv_field "$csv" scheme ftcs at_theta)" 1.5707963267948966 1e-15
@@ -60,9 +63,8 @@ stability-defaults)
     done
     [ "$(csv_field "$csv" scheme upwind verdict)" = stable ] || fail "upwind is not stable at c = 0.8"
     for row in "leapfrog:0 < c < 1" "upwind:0 < c <= 1" "rhombus:0 < c < 1" "lax-friedrichs:0 < c <= 1" \
-        "lax-wendroff:0 < c <= 1"; do
+        "lax-wendroff:0 < c <= 1" "maccormack:0 < c <= 1" "fromm:0 < c <= 1"; do
         scheme=${row%%:*}
-        scheme_listed $scheme "$csv" || continue
         [ "$(csv_field "$csv" scheme $scheme stable_courant_max)" = 1 ] || fail "$scheme's stable range does not end at c = 1"
         [ "$(csv_field "$csv" scheme $scheme stable_range)" = "${row#*:}" ] || fail "$scheme is not stable for ${row#*:}"
     done
@@ -70,10 +72,8 @@ stability-defaults)
     # Lax-Wendroff's mu3 = -a dx^2 (1 - c^2) / 6, FTCS's mu2 = -a c dx / 2.
     expect_near "upwind's mu2" "$(csv_field "$csv" scheme upwind mu2)" 0.001 1e-15
     expect_near "FTCS's mu2" "$(csv_field "$csv" scheme ftcs mu2)" -0.004 1e-15
-    if scheme_listed lax-wendroff "$csv"; then
-        [ "$(csv_field "$csv" scheme lax-wendroff mu2)" = 0 ] || fail "Lax-Wendroff's mu2 is not 0"
-        expect_near "Lax-Wendroff's mu3" "$(csv_field "$csv" scheme lax-wendroff mu3)" -6e-6 1e-18
-    fi
+    [ "$(csv_field "$csv" scheme lax-wendroff mu2)" = 0 ] || fail "Lax-Wendroff's mu2 is not 0"
+    expect_near "Lax-Wendroff's mu3" "$(csv_field "$csv" scheme lax-wendroff mu3)" -6e-6 1e-18
     [ -z "$(csv_field "$csv" scheme minmod mu2)" ] || fail "a limited scheme has a modified equation"
     # The sine of m = 20 points after 125 steps: a two-level scheme's run is
     # |G|^N and N arg G to rounding; the packet moves at about the group velocity.
@@ -90,11 +90,8 @@ stability-defaults)
     # m = 4, 5, 10, 20, 25, 50 and 100 divide J = 100.
     [ "$(cut -d, -f1 "$results/data/dispersion_measured.csv" | tr '\n' ' ')" = "wavelength_points 4 5 10 20 25 50 100 " ] ||
         fail "the measured wavelengths are not the divisors of J"
-    if scheme_listed beam-warming "$csv"; then
-        [ "$(csv_field "$csv" scheme beam-warming stable_courant_max)" = 2 ] || fail "Beam-Warming is not stable up to c = 2"
-    fi
+    [ "$(csv_field "$csv" scheme beam-warming stable_courant_max)" = 2 ] || fail "Beam-Warming is not stable up to c = 2"
     for scheme in minmod superbee mc van-leer; do
-        scheme_listed $scheme "$csv" || continue
         [ "$(csv_field "$csv" scheme $scheme verdict)" = "nonlinear, total-variation diminishing for 0 <= c <= 1" ] ||
             fail "$scheme is not reported as nonlinear"
         [ -z "$(csv_field "$csv" scheme $scheme largest_amplification)" ] || fail "$scheme has a |G|"
@@ -159,17 +156,18 @@ convergence-orders)
     expect_status $? 0
     csv=$results/convergence.csv
     expect_header "$csv" scheme,points,grid_spacing,steps,end_time,status,l1_error,l2_error,largest_error,l1_order,l2_order,largest_order
+    expect_catalogue_schemes "$csv"
     # Every grid reaches T = 1 in N = 1.25 J steps.
-    awk -F, 'NR > 1 && $4 != $2 * 5 / 4 { exit 1 }' "$csv" || fail "a grid does not take 1.25 J steps"
-    finest_order() { awk -F, -v s="$1" '$1 == s && $2 == 2560 { print $11 }' "$csv"; }
-    for row in upwind:1 lax-friedrichs:1 leapfrog:2 rhombus:2 lax-wendroff:2 beam-warming:2; do
+    csv_awk '$col["steps"] != $col["points"] * 5 / 4 { exit 1 }' "$csv" || fail "a grid does not take 1.25 J steps"
+    finest_order() { csv_awk -v s="$1" '$col["scheme"] == s && $col["points"] == 2560 { print $col["l2_order"] }' "$csv"; }
+    for row in upwind:1 lax-friedrichs:1 leapfrog:2 rhombus:2 lax-wendroff:2 maccormack:2 beam-warming:2 fromm:2; do
         scheme=${row%:*}
-        scheme_listed "$scheme" "$csv" || continue
         expect_near "$scheme's L2 order on the finest pair" "$(finest_order "$scheme")" "${row#*:}" 0.05
     done
     # FTCS's round-off grows by 1.28 per step: its finest runs diverge and
     # have no orders.
-    awk -F, '$1 == "ftcs" && $2 == 2560 && $6 == "diverged" && $8 == "" && $11 == "" { found = 1 } END { exit !found }' "$csv" ||
+    csv_awk '$col["scheme"] == "ftcs" && $col["points"] == 2560 && $col["status"] == "diverged" && $col["l2_error"] == "" &&
+        $col["l2_order"] == "" { found = 1 } END { exit !found }' "$csv" ||
         fail "FTCS on J = 2560 is not reported as diverged with empty cells"
     grep -q -E '^FTCS .*diverged on J = .*2560$' "$scratch/stdout" || fail "the console does not say FTCS diverged"
     ! grep -q -i -E '(^|,)-?(nan|inf)' "$csv" || fail "convergence.csv holds NaN or inf"
