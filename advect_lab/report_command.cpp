@@ -330,7 +330,6 @@ std::string stability_paragraph(const csv_table& table, const std::vector<std::s
 {
     const std::string verdict = table.cell(row, "verdict");
     const std::string c = table.cell(row, "courant_number");
-    const std::string range = number_text(table.number(row, "stable_courant_max"));
     if (table.cell(row, "largest_amplification").empty())
         return "It is " + verdict + ": its flux limiter makes each step depend on the solution itself, so no one "
                "growth factor per mode describes it.";
@@ -339,12 +338,16 @@ std::string stability_paragraph(const csv_table& table, const std::vector<std::s
     std::string text = "At c = " + c + " it is " + verdict + ": ";
     if (verdict == "unstable")
         text += "a mode grows by up to " + growth + " per step, at theta = " + theta + ".";
+    else if (verdict == "weakly unstable")
+        text += "no |G| exceeds 1, but two roots meet on |G| = 1, so a mode grows like n G^n.";
     else if (verdict == "neutral")
         text += "every mode keeps its size, |G| within 1e-12 of 1 at every theta (largest " + growth + ").";
     else
         text += "no mode grows, and the largest |G| is " + growth + ", at theta = " + theta + ".";
-    return text + (table.number(row, "stable_courant_max") > 0.0 ? " It is stable for c up to " + range + "."
-                                                                  : " It is stable for no c in (0, 3].");
+    const std::string range = table.cell(row, "stable_range");
+    text += range == "none" ? " It is stable for no c in (0, 3]." : " It is stable for " + range + ".";
+    return text + " Its modified equation has mu2 = " + number_text(table.number(row, "mu2")) + ", mu3 = "
+           + number_text(table.number(row, "mu3")) + " and mu4 = " + number_text(table.number(row, "mu4")) + ".";
 }
 
 // How the error of one scheme falls over the study's grids.
@@ -386,8 +389,10 @@ report_part stability_part()
         .title = "Fourier modes: growth and phase speed",
         .summary = "advect_lab stability with its defaults: for each linear scheme the growth factor G(theta) per step "
                    "of the Fourier mode e^{ij theta}, its largest modulus, the relative phase speed of the physical "
-                   "mode, and the range of c over which no mode grows.",
-        .tables = {"stability.csv"},
+                   "mode, the range of c over which no mode grows, the modified equation's mu2, mu3 and mu4, and a "
+                   "sine's amplitude, phase and group velocity predicted from G and the modified equation against "
+                   "runs.",
+        .tables = {"stability.csv", "dispersion.csv"},
         .run = [](const std::string& directory) {
             stability_options options;
             options.results_directory = directory;
@@ -398,6 +403,9 @@ report_part stability_part()
             return std::vector<std::pair<std::string, std::string>>{
                 {"schemes", "all"},
                 {"Courant number c", round_trip_text(options.courant_number)},
+                {"grid", "J = " + std::to_string(options.points) + ", a = " + round_trip_text(options.speed)},
+                {"sine and wave packet", "m = " + std::to_string(options.wavelength_points)
+                                             + " points per wavelength, T = " + round_trip_text(options.end_time)},
             };
         },
         .notes = [](const csv_table& table) {

@@ -10,6 +10,7 @@
 #include "lab/dispersion.h"
 #include "lab/stability.h"
 
+#include <array>
 #include <cstdio>
 #include <numbers>
 
@@ -398,33 +399,43 @@ std::string format_stability_script(const std::vector<const scheme_stability*>& 
 // gnuplot function `of` (log for the amplitude); magnitudes below 1e-12, the
 // growth tolerance, drawn at 1e-12: there a neutral scheme's |ln A| and an
 // exact shift's phase are rounding.
+// Filled circle, square, triangles up and down, diamond; then the same open.
+constexpr std::array point_types{7, 5, 9, 11, 13, 6, 4, 8, 10, 12};
+
 std::string dispersion_panel(const std::vector<const scheme_stability*>& linear, int first_predicted,
                              int first_measured, std::string_view of, bool keyed)
 {
     const auto y = [&](std::string_view value) { return "(magnitude(" + std::string(of) + "(" + std::string(value) + ")))"; };
+    const std::string next = ", \\\n     ";
     std::string plot = "plot ";
     for (std::size_t s = 0; s < linear.size(); ++s) {
         const std::string colour = scheme_colour(s);
         const int predicted = first_predicted + 4 * static_cast<int>(s);
         const int measured = first_measured + 2 * static_cast<int>(s);
         const std::string title = keyed ? "title " + gnuplot_string(linear[s]->scheme->title) : "notitle";
-        plot += std::string(s == 0 ? "" : ", \
-     ") + gnuplot_string(predicted_file) + " skip 1 using 1:"
-                + y("$" + std::to_string(predicted)) + " with lines linewidth 2 " + colour + " " + title
-                + ", \
-     " + gnuplot_string(predicted_file) + " skip 1 using 1:" + y("$" + std::to_string(predicted + 2))
-                + " with lines dashtype 2 linewidth 1.5 " + colour + " notitle"
-                + ", \
-     " + gnuplot_string(measured_file) + " skip 1 using 1:" + y("$" + std::to_string(measured))
-                + " with points pointtype 7 pointsize 1.3 " + colour + " notitle";
+        // Each scheme's line a little narrower than the one before, and its
+        // points of a shape of its own, filled for the first five, open for
+        // the rest, so that coinciding schemes (Lax-Wendroff and MacCormack)
+        // stay told apart.
+        const double later = static_cast<double>(linear.size() - 1 - s);
+        const std::string width = round_trip_text(1.5 + 0.5 * later);
+        const std::string points = "pointtype " + std::to_string(point_types[s % point_types.size()]) + " pointsize 1.4 ";
+        if (s > 0)
+            plot += next;
+        plot += gnuplot_string(predicted_file) + " skip 1 using 1:" + y("$" + std::to_string(predicted))
+                + " with lines linewidth " + width + " " + colour + " notitle";
+        plot += next + gnuplot_string(predicted_file) + " skip 1 using 1:" + y("$" + std::to_string(predicted + 2))
+                + " with lines dashtype 2 linewidth 1.5 " + colour + " notitle";
+        plot += next + gnuplot_string(measured_file) + " skip 1 using 1:" + y("$" + std::to_string(measured))
+                + " with points " + points + colour + " notitle";
+        if (keyed)
+            plot += next + "NaN with linespoints linewidth " + width + " " + points + colour + " " + title;
     }
+    // The key's legend of the three kinds, in grey, apart from every scheme's colour.
     if (keyed)
-        plot += ", \
-     NaN with lines linewidth 2 linecolor 'black' title 'from G (lines)'"
-                ", \
-     NaN with lines dashtype 2 linewidth 1.5 linecolor 'black' title 'modified equation'"
-                ", \
-     NaN with points pointtype 7 pointsize 1.3 linecolor 'black' title 'measured'";
+        plot += next + "NaN with lines linewidth 2 linecolor 'grey50' title 'from G (lines)'" + next
+                + "NaN with lines dashtype 2 linewidth 1.5 linecolor 'grey50' title 'modified equation'" + next
+                + "NaN with points pointtype 6 pointsize 1.4 linecolor 'grey50' title 'measured'";
     return plot + "\n";
 }
 
