@@ -1,5 +1,8 @@
 #include "lab/march.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -23,6 +26,27 @@ void give_edges(const march_plan& plan, const double* current, double* next)
         next[last] = current[last - 1];
     else if (plan.right_copy == right_copy_form::new_level)
         next[last] = next[last - 1];
+}
+
+// A step of many points is swept in blocks on every core. Each new value is
+// computed from the levels before it alone, and a sweep gives each point the
+// bits of its point update wherever its block starts (the limited schemes'
+// blocked sweep included), so the level has the bits of one sweep on one
+// thread. Below a few blocks' worth, one sweep costs less than the tasks.
+constexpr int sweep_block_points = 1 << 14;
+
+void sweep_step(const march_plan& plan, const schemes::level_window& window, double* next)
+{
+    const int first = plan.first_swept;
+    const int end = plan.last_swept + 1;
+    if (end - first < 4 * sweep_block_points) {
+        plan.sweep(window, next, first, end - 1, plan.c);
+        return;
+    }
+    tbb::parallel_for(tbb::blocked_range<int>(first, end, sweep_block_points),
+                      [&](const tbb::blocked_range<int>& block) {
+                          plan.sweep(window, next, block.begin(), block.end() - 1, plan.c);
+                      });
 }
 
 // The current-level copy changes level n itself before the step reads it.
@@ -77,7 +101,7 @@ bool lab_march::advance_to(int last, const std::function<bool(int steps)>& keep_
     for (int n = level_; n < last; ++n) {
         prepare_current_level(plan_, levels_[1]);
         const schemes::level_window window{.current = levels_[1], .previous = levels_[2], .n = n};
-        plan_.sweep(window, levels_[0], plan_.first_swept, plan_.last_swept, plan_.c);
+        sweep_step(plan_, window, levels_[0]);
         give_edges(plan_, levels_[1], levels_[0]);
         rotate();
         level_ = n + 1;
