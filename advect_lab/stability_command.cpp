@@ -66,32 +66,6 @@ constexpr std::string_view dispersion_figure = "figures/dispersion.png";
 constexpr int predicted_wavelengths = 200;
 constexpr std::size_t most_measured_wavelengths = 16;
 
-// What the runs of the sine and the wave packet share.
-struct dispersion_setting {
-    double c;
-    int points;
-    int wavelength_points;
-    experiment_grid grid;
-    double speed;
-};
-
-struct measured_wavelength {
-    int wavelength_points;
-    mode_measurement measured;
-};
-
-struct scheme_stability {
-    const lab_scheme* scheme;
-    largest_growth growth;     // linear schemes only
-    mode_curves curves;        // linear schemes only
-    std::vector<largest_growth> diagram;
-    stable_range range;
-    modified_equation equation;                 // linear schemes only
-    std::optional<dispersion_row> dispersion;   // linear schemes only
-    std::vector<mode_prediction> predicted;     // at predicted_wavelength(i)
-    std::vector<measured_wavelength> measured;  // at the sweep's m
-};
-
 double predicted_wavelength(int i, int points)
 {
     const double span = correctly_rounded_log(static_cast<double>(points) / 3.0);
@@ -140,10 +114,14 @@ std::string csv_field(std::string_view text)
     return text.find(',') == std::string_view::npos ? std::string(text) : "\"" + std::string(text) + "\"";
 }
 
+} // namespace
+
 std::string_view verdict_of(const scheme_stability& analysis)
 {
     return analysis.scheme->linear ? verdict_text(analysis.growth.verdict) : nonlinear_verdict;
 }
+
+namespace {
 
 std::string optional_number(const std::optional<double>& value)
 {
@@ -528,33 +506,29 @@ std::optional<std::string> check_stability_command(const stability_options& opti
     return std::nullopt;
 }
 
-int run_stability_command(const stability_options& options)
+stability_record run_stability(const stability_options& options)
 {
     std::string why_not;
     const std::vector<const lab_scheme*> schemes = *choose_schemes(options.schemes, why_not);
     const double c = options.courant_number;
-    const dispersion_setting setting{.c = c, .points = options.points, .wavelength_points = options.wavelength_points,
-                                     .grid = *dispersion_grid(options, why_not), .speed = options.speed};
-    std::vector<scheme_stability> analyses;
+    stability_record record{.courant_number = c, .every_scheme = options.schemes.empty(),
+                            .setting = {.c = c, .points = options.points, .wavelength_points = options.wavelength_points,
+                                        .grid = *dispersion_grid(options, why_not), .speed = options.speed},
+                            .analyses = {}, .files = {}};
+    const dispersion_setting& setting = record.setting;
     for (const lab_scheme* scheme : schemes)
-        analyses.push_back(analyse(*scheme, setting));
-    const std::vector<const scheme_stability*> linear = linear_ones(analyses);
+        record.analyses.push_back(analyse(*scheme, setting));
+    const std::vector<const scheme_stability*> linear = linear_ones(record.analyses);
 
     print("Fourier modes at c = " + round_trip_text(c) + ", theta = i pi / " + std::to_string(theta_samples) + " for i = 1.."
           + std::to_string(theta_samples) + "; stable range on c = 0.001..3 in steps of 0.001\n\n");
-    print(format_stability_table(analyses));
+    print(format_stability_table(record.analyses));
 
-    result_set results(options.results_directory);
-    results.add_file("stability.csv", format_stability_csv(analyses, c));
-    if (linear.empty()) {
-        // Nonlinear schemes alone: a table and nothing to draw.
-        if (results.commit() != commit_outcome::written) {
-            report(results.why());
-            return 1;
-        }
-        print("\nwrote " + results.printed_path("stability.csv") + "\n");
-        return console_failed() ? 1 : 0;
-    }
+    record.files.table = "stability.csv";
+    record.files.add(record.files.table, format_stability_csv(record.analyses, c));
+    // Nonlinear schemes alone have a table and nothing to draw.
+    if (linear.empty())
+        return record;
     print("\nModified equation u_t + a u_x = mu2 u_xx + mu3 u_xxx + mu4 u_xxxx at c = " + round_trip_text(c)
           + ", dx = 1/" + std::to_string(options.points) + ", a = " + round_trip_text(options.speed) + ":\n\n");
     print(format_equation_table(linear));
@@ -567,17 +541,21 @@ int run_stability_command(const stability_options& options)
             "and measured in a run:\n\n");
     print(format_dispersion_table(linear));
 
-    results.add_file("dispersion.csv", format_dispersion_csv(linear, setting));
-    results.add_file(std::string(amplification_file), format_amplification_csv(linear));
-    results.add_file(std::string(diagram_file), format_diagram_data(linear));
-    results.add_file(std::string(predicted_file), format_predicted_data(linear, options.points));
-    results.add_file(std::string(measured_file), format_measured_data(linear));
-    results.add_figures({.name = std::string(figure_script_name),
-                         .text = format_stability_script(linear, c) + format_dispersion_script(linear, setting),
-                         .figures = {std::string(amplification_figure), std::string(phase_figure),
-                                     std::string(diagram_figure), std::string(dispersion_figure)}});
-    const int status = put_results_in_place(results, "stability.csv");
-    return status != 0 ? status : console_failed() ? 1 : 0;
+    record.files.add("dispersion.csv", format_dispersion_csv(linear, setting));
+    record.files.add(std::string(amplification_file), format_amplification_csv(linear));
+    record.files.add(std::string(diagram_file), format_diagram_data(linear));
+    record.files.add(std::string(predicted_file), format_predicted_data(linear, options.points));
+    record.files.add(std::string(measured_file), format_measured_data(linear));
+    record.files.figures = figure_script{.name = std::string(figure_script_name),
+                                         .text = format_stability_script(linear, c) + format_dispersion_script(linear, setting),
+                                         .figures = {std::string(amplification_figure), std::string(phase_figure),
+                                                     std::string(diagram_figure), std::string(dispersion_figure)}};
+    return record;
+}
+
+int run_stability_command(const stability_options& options)
+{
+    return command_status(write_run_files(options.results_directory, run_stability(options).files));
 }
 
 } // namespace lab
