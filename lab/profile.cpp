@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <utility>
 
@@ -23,6 +24,9 @@ struct built_in_profile {
     bool has_pulse;
     std::array<double, 2> pulse;
     double (*integral_to)(double b);
+    // The time of one value against an upwind point update's: a correctly
+    // rounded exp or sin costs some 100 to 150 of them (bench/).
+    double evaluation_cost;
 };
 
 double zero(double) { return 0.0; }
@@ -74,14 +78,18 @@ constexpr std::array built_in_profiles{
                      .smooth = zero,
                      .has_pulse = true,
                      .pulse = {0.2, 0.4},
-                     .integral_to = square_integral},
-    built_in_profile{.name = "sine", .smooth = sine, .has_pulse = false, .pulse = {}, .integral_to = sine_integral},
+                     .integral_to = square_integral,
+                     .evaluation_cost = 2.0},
+    built_in_profile{.name = "sine", .smooth = sine, .has_pulse = false, .pulse = {}, .integral_to = sine_integral,
+                     .evaluation_cost = 150.0},
     built_in_profile{.name = "gaussian-square",
                      .smooth = gaussian_bump,
                      .has_pulse = true,
                      .pulse = {0.6, 0.8},
-                     .integral_to = gaussian_square_integral},
-    built_in_profile{.name = "wave-packet", .smooth = packet, .has_pulse = false, .pulse = {}, .integral_to = nullptr},
+                     .integral_to = gaussian_square_integral,
+                     .evaluation_cost = 110.0},
+    built_in_profile{.name = "wave-packet", .smooth = packet, .has_pulse = false, .pulse = {}, .integral_to = nullptr,
+                     .evaluation_cost = 260.0},
 };
 
 constexpr auto built_in_names = [] {
@@ -147,6 +155,7 @@ double quadrature(const initial_profile& profile, double low, double high)
 
 struct initial_profile::implementation {
     std::string name;
+    double evaluation_cost = 0.0;
     const built_in_profile* built_in = nullptr;
     std::optional<user_expression> expression;
 };
@@ -167,13 +176,33 @@ initial_profile::initial_profile(initial_profile&&) noexcept = default;
 initial_profile& initial_profile::operator=(initial_profile&&) noexcept = default;
 initial_profile::~initial_profile() = default;
 
+namespace {
+
+// An expression's cost as the parser's arithmetic plus, for each function it
+// calls (a name followed by a parenthesis), a correctly rounded function's.
+double expression_cost(std::string_view text)
+{
+    constexpr double arithmetic = 20.0;
+    constexpr double per_function = 150.0;
+    double cost = arithmetic;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        const unsigned char before = static_cast<unsigned char>(text[i - 1]);
+        if (text[i] == '(' && (std::isalnum(before) || before == '_'))
+            cost += per_function;
+    }
+    return cost;
+}
+
+} // namespace
+
 std::optional<initial_profile> initial_profile::from_text(std::string_view text, std::string& why_not)
 {
     for (const built_in_profile& profile : built_in_profiles) {
         if (profile.name == text) {
             return initial_profile(
                 std::make_unique<implementation>(
-                implementation{.name = std::string(text), .built_in = &profile, .expression = std::nullopt}));
+                implementation{.name = std::string(text), .evaluation_cost = profile.evaluation_cost,
+                               .built_in = &profile, .expression = std::nullopt}));
         }
     }
     const std::string expression(text);
@@ -186,10 +215,13 @@ std::optional<initial_profile> initial_profile::from_text(std::string_view text,
     if (!parsed)
         return std::nullopt;
     return initial_profile(std::make_unique<implementation>(
-        implementation{.name = expression, .built_in = nullptr, .expression = std::move(parsed)}));
+        implementation{.name = expression, .evaluation_cost = expression_cost(expression), .built_in = nullptr,
+                       .expression = std::move(parsed)}));
 }
 
 const std::string& initial_profile::name() const { return parts_->name; }
+
+double initial_profile::evaluation_cost() const { return parts_->evaluation_cost; }
 
 bool initial_profile::is_built_in() const { return parts_->built_in != nullptr; }
 
