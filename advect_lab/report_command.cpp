@@ -428,6 +428,12 @@ CLI::App* add_report_command(CLI::App& lab, report_options& options)
 int run_report_command(const report_options& options)
 {
     const fs::path results = options.results_directory.empty() ? fs::path{"."} : fs::path{options.results_directory};
+    catch_interrupting_signals();
+    result_set page(results);
+    if (!page.claim()) {
+        report(page.why());
+        return 1;
+    }
     std::vector<page_section> sections;
     for (const report_part& part : report_parts()) {
         print("\n== " + part.title + "\n\n");
@@ -440,7 +446,6 @@ int run_report_command(const report_options& options)
         sections.push_back(std::move(section));
     }
 
-    result_set page(results);
     page.add_file("index.html", format_report_page(directory_name(results), sections));
     switch (page.commit()) {
     case commit_outcome::written:

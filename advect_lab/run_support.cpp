@@ -150,6 +150,20 @@ std::string_view run_files::bytes(std::string_view name) const
 written_files write_run_files(const std::string& directory, const run_files& files)
 {
     result_set results(directory);
+    return write_run_files(results, files);
+}
+
+bool claim_results_directory(result_set& results)
+{
+    catch_interrupting_signals();
+    if (results.claim())
+        return true;
+    report(results.why());
+    return false;
+}
+
+written_files write_run_files(result_set& results, const run_files& files)
+{
     for (const auto& [name, bytes] : files.files)
         results.add_file(name, bytes);
     if (files.figures)

@@ -465,7 +465,8 @@ CLI::App* add_stability_command(CLI::App& lab, stability_options& options)
     command->add_option("--wavelength-points", options.wavelength_points,
                         "m: the sine's and the wave packet's points per wavelength, at least 3 and dividing J")
         ->type_name("M")
-        ->check(CLI::Range(fewest_wavelength_points, 100'000'000))
+        ->transform(decimal_number(true))
+        ->check(CLI::Range(fewest_wavelength_points, most_intervals))
         ->capture_default_str();
     add_results_option(*command, options.results_directory);
     return command;
@@ -555,7 +556,10 @@ stability_record run_stability(const stability_options& options)
 
 int run_stability_command(const stability_options& options)
 {
-    return command_status(write_run_files(options.results_directory, run_stability(options).files));
+    result_set results(options.results_directory);
+    if (!claim_results_directory(results))
+        return 1;
+    return command_status(write_run_files(results, run_stability(options).files));
 }
 
 } // namespace lab

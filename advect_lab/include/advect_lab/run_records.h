@@ -38,6 +38,12 @@ struct written_files {
 // on the console where they went; an interrupt ends the program by its
 // signal.
 written_files write_run_files(const std::string& directory, const run_files& files);
+// The same into a set whose directory was claimed before the run.
+written_files write_run_files(result_set& results, const run_files& files);
+
+// Claims the results directory before any work (result_set::claim), with
+// the interrupting signals caught first; false once the reason is reported.
+bool claim_results_directory(result_set& results);
 
 // advect_lab programs: the four programs' own cases.
 struct programs_record {
