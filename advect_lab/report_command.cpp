@@ -207,14 +207,15 @@ std::string convergence_paragraph(const convergence_record& record, std::size_t 
 }
 
 // Writes a run's files into the section's directory, then gives the section
-// the run's table, the figures drawn and the data behind them, all relative
+// the run's tables, the figures drawn and the data behind them, all relative
 // to the page, as the record names them.
 int write_section_files(const std::string& directory, const run_files& files, page_section& section)
 {
     const written_files written = write_run_files(directory, files);
     if (const int status = command_status(written); status != 0)
         return status;
-    section.tables.push_back({.path = section.id + "/" + files.table, .text = std::string(files.bytes(files.table))});
+    for (const std::string& table : files.tables)
+        section.tables.push_back({.path = section.id + "/" + table, .text = std::string(files.bytes(table))});
     std::vector<std::string> names;
     for (const auto& [name, bytes] : files.files)
         names.push_back(name);

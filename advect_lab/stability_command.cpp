@@ -525,8 +525,7 @@ stability_record run_stability(const stability_options& options)
           + std::to_string(theta_samples) + "; stable range on c = 0.001..3 in steps of 0.001\n\n");
     print(format_stability_table(record.analyses));
 
-    record.files.table = "stability.csv";
-    record.files.add(record.files.table, format_stability_csv(record.analyses, c));
+    record.files.add_table("stability.csv", format_stability_csv(record.analyses, c));
     // Nonlinear schemes alone have a table and nothing to draw.
     if (linear.empty())
         return record;
