@@ -44,11 +44,7 @@ void fill_left_boundary(solution_grid& u)
 // level rather than a start-up step.
 double pulse_value(const frame_settings& frame, double x)
 {
-    if (x < frame.pulse_low)
-        return 0.0;
-    if (x <= frame.pulse_high)
-        return 1.0;
-    return 0.0;
+    return in_closed_pulse(x, frame.pulse_low, frame.pulse_high) ? 1.0 : 0.0;
 }
 
 void fill_pulse(solution_grid& u, const frame_settings& frame)

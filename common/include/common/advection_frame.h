@@ -96,6 +96,15 @@ double grid_position(int j, double grid_spacing);
 
 void fill_left_boundary(solution_grid& u);
 
+// Whether x lies in the closed interval [low, high] reached `tolerance`
+// further each way (one IEEE rounding per end), so that points landing exactly
+// on an edge are inside. The programs' pulse, the lab's built-in pulses and
+// the exact solution of the programs' cases all ask it.
+constexpr bool in_closed_pulse(double x, double low, double high, double tolerance = 0.0)
+{
+    return low - tolerance <= x && x <= high + tolerance;
+}
+
 // 1 on the closed interval [pulse_low, pulse_high], 0 elsewhere.
 double pulse_value(const frame_settings& frame, double x);
 
