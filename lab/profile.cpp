@@ -111,7 +111,7 @@ bool is_blank(std::string_view text)
 
 bool in_pulse(const built_in_profile& profile, double x, double tolerance)
 {
-    return profile.has_pulse && in_closed_pulse(x, profile.pulse[0], profile.pulse[1], tolerance);
+    return profile.has_pulse && in_closed_pulse(x, profile.pulse[0] - tolerance, profile.pulse[1] + tolerance);
 }
 
 // Five-point Gauss-Legendre nodes and weights on [-1, 1]: 0 and

@@ -34,7 +34,7 @@ double program_exact_solution(const program_case& program, double x, double time
     const frame_settings& frame = program.run.frame;
     const double shifted = x - frame.speed * time;
     const double tolerance = jump_tolerance * frame.grid_spacing;
-    return in_closed_pulse(shifted, frame.pulse_low, frame.pulse_high, tolerance) ? 1.0 : 0.0;
+    return in_closed_pulse(shifted, frame.pulse_low - tolerance, frame.pulse_high + tolerance) ? 1.0 : 0.0;
 }
 
 double program_exact_integral(const program_case& program, double time)
