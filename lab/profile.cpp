@@ -2,12 +2,17 @@
 
 #include "lab/correctly_rounded.h"
 #include "lab/expression.h"
+#include "lab/quadrature.h"
 
 #include "common/advection_frame.h"
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
+#include <limits>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 namespace lab {
@@ -18,13 +23,16 @@ constexpr double two_pi = 2.0 * pi; // exact: a power of two
 
 // u0 = smooth(x), plus 1 on the pulse's closed interval where there is one.
 // integral_to(b) is the integral of u0 over [0, b] in closed form, or null
-// where the quadrature takes it.
+// where adaptive quadrature takes it.
 struct built_in_profile {
     std::string_view name;
     double (*smooth)(double x);
     bool has_pulse;
     std::array<double, 2> pulse;
     double (*integral_to)(double b);
+    // The time of one value against an upwind point update's: a correctly
+    // rounded exp or sin costs some 100 to 150 of them (bench/).
+    double evaluation_cost;
 };
 
 double zero(double) { return 0.0; }
@@ -76,14 +84,18 @@ constexpr std::array built_in_profiles{
                      .smooth = zero,
                      .has_pulse = true,
                      .pulse = {0.2, 0.4},
-                     .integral_to = square_integral},
-    built_in_profile{.name = "sine", .smooth = sine, .has_pulse = false, .pulse = {}, .integral_to = sine_integral},
+                     .integral_to = square_integral,
+                     .evaluation_cost = 2.0},
+    built_in_profile{.name = "sine", .smooth = sine, .has_pulse = false, .pulse = {}, .integral_to = sine_integral,
+                     .evaluation_cost = 150.0},
     built_in_profile{.name = "gaussian-square",
                      .smooth = gaussian_bump,
                      .has_pulse = true,
                      .pulse = {0.6, 0.8},
-                     .integral_to = gaussian_square_integral},
-    built_in_profile{.name = "wave-packet", .smooth = packet, .has_pulse = false, .pulse = {}, .integral_to = nullptr},
+                     .integral_to = gaussian_square_integral,
+                     .evaluation_cost = 110.0},
+    built_in_profile{.name = "wave-packet", .smooth = packet, .has_pulse = false, .pulse = {}, .integral_to = nullptr,
+                     .evaluation_cost = 260.0},
 };
 
 constexpr auto built_in_names = [] {
@@ -114,41 +126,21 @@ bool in_pulse(const built_in_profile& profile, double x, double tolerance)
     return profile.has_pulse && in_closed_pulse(x, profile.pulse[0] - tolerance, profile.pulse[1] + tolerance);
 }
 
-// Five-point Gauss-Legendre nodes and weights on [-1, 1]: 0 and
-// +-sqrt(5 -+ 2 sqrt(10/7)) / 3, weights 128/225 and (322 +- 13 sqrt 70) / 900,
-// each the double nearest the true value.
-constexpr double node_near = 0x1.13b23fd99b705p-1;
-constexpr double node_far = 0x1.cff6ce0533a69p-1;
-constexpr double weight_centre = 0x1.23456789abcdfp-1;
-constexpr double weight_near = 0x1.ea1da25ae415bp-2;
-constexpr double weight_far = 0x1.e539ec36e038cp-3;
-constexpr int quadrature_panels = 1024;
-
-// The panels one after another, each summed centre, near pair, far pair:
-// a fixed order, so the same bits on every run.
-double quadrature(const initial_profile& profile, double low, double high)
-{
-    const double width = (high - low) / quadrature_panels;
-    const double half = 0.5 * width;
-    const double near_offset = half * node_near;
-    const double far_offset = half * node_far;
-    double sum = 0.0;
-    for (int panel = 0; panel < quadrature_panels; ++panel) {
-        const double centre = low + (panel * width + half);
-        const double centre_part = weight_centre * profile.value(centre);
-        const double near_part = weight_near * (profile.value(centre - near_offset) + profile.value(centre + near_offset));
-        const double far_part = weight_far * (profile.value(centre - far_offset) + profile.value(centre + far_offset));
-        sum += half * ((centre_part + near_part) + far_part);
-    }
-    return sum;
-}
-
 } // namespace
+
+// The quadrature's pieces, integrated on first use by whichever thread asks
+// first.
+struct shared_pieces {
+    std::once_flag once;
+    piece_integrals pieces;
+};
 
 struct initial_profile::implementation {
     std::string name;
+    double evaluation_cost = 0.0;
     const built_in_profile* built_in = nullptr;
     std::optional<user_expression> expression;
+    std::shared_ptr<shared_pieces> pieces = std::make_shared<shared_pieces>();
 };
 
 initial_profile::initial_profile(std::unique_ptr<implementation> parts) : parts_(std::move(parts)) {}
@@ -167,13 +159,33 @@ initial_profile::initial_profile(initial_profile&&) noexcept = default;
 initial_profile& initial_profile::operator=(initial_profile&&) noexcept = default;
 initial_profile::~initial_profile() = default;
 
+namespace {
+
+// An expression's cost as the parser's arithmetic plus, for each function it
+// calls (a name followed by a parenthesis), a correctly rounded function's.
+double expression_cost(std::string_view text)
+{
+    constexpr double arithmetic = 20.0;
+    constexpr double per_function = 150.0;
+    double cost = arithmetic;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        const unsigned char before = static_cast<unsigned char>(text[i - 1]);
+        if (text[i] == '(' && (std::isalnum(before) || before == '_'))
+            cost += per_function;
+    }
+    return cost;
+}
+
+} // namespace
+
 std::optional<initial_profile> initial_profile::from_text(std::string_view text, std::string& why_not)
 {
     for (const built_in_profile& profile : built_in_profiles) {
         if (profile.name == text) {
             return initial_profile(
                 std::make_unique<implementation>(
-                implementation{.name = std::string(text), .built_in = &profile, .expression = std::nullopt}));
+                implementation{.name = std::string(text), .evaluation_cost = profile.evaluation_cost,
+                               .built_in = &profile, .expression = std::nullopt}));
         }
     }
     const std::string expression(text);
@@ -186,10 +198,13 @@ std::optional<initial_profile> initial_profile::from_text(std::string_view text,
     if (!parsed)
         return std::nullopt;
     return initial_profile(std::make_unique<implementation>(
-        implementation{.name = expression, .built_in = nullptr, .expression = std::move(parsed)}));
+        implementation{.name = expression, .evaluation_cost = expression_cost(expression), .built_in = nullptr,
+                       .expression = std::move(parsed)}));
 }
 
 const std::string& initial_profile::name() const { return parts_->name; }
+
+double initial_profile::evaluation_cost() const { return parts_->evaluation_cost; }
 
 bool initial_profile::is_built_in() const { return parts_->built_in != nullptr; }
 
@@ -213,6 +228,14 @@ std::span<const double> initial_profile::jumps() const
     return profile->pulse;
 }
 
+std::optional<double> initial_profile::quadrature_integral(double low, double high) const
+{
+    const auto u0 = [this](double x) { return value(x); };
+    shared_pieces& shared = *parts_->pieces;
+    std::call_once(shared.once, [&] { shared.pieces = integrate_pieces(u0, jumps()); });
+    return integral_over(shared.pieces, u0, low, high);
+}
+
 std::span<const std::string_view> built_in_profile_names() { return built_in_names; }
 
 double exact_solution(const initial_profile& profile, const domain_rule& domain, double x, double shift,
@@ -234,16 +257,8 @@ double exact_integral(const initial_profile& profile, const domain_rule& domain,
             }
         }
     }
-    // Piece by piece between the jumps, so that each piece is smooth.
-    double sum = 0.0;
-    double low = span.low;
-    for (const double jump : profile.jumps()) {
-        if (jump > low && jump < span.high) {
-            sum += quadrature(profile, low, jump);
-            low = jump;
-        }
-    }
-    return sum + quadrature(profile, low, span.high);
+    const std::optional<double> integral = profile.quadrature_integral(span.low, span.high);
+    return integral ? *integral : std::numeric_limits<double>::quiet_NaN();
 }
 
 } // namespace lab

@@ -31,6 +31,9 @@ results=$scratch/results
 fakes=$scratch/fake-bin
 mkdir -p "$fakes"
 
+# alive; the rest of what it holds is redefined for the driver below.
+source "$(dirname "${BASH_SOURCE[0]}")/helpers.sh"
+
 fail() {
     echo "FAIL (result set, $scenario): $*" >&2
     exit 1
@@ -91,11 +94,6 @@ expect_png() {
 fake_gnuplot() {
     printf '#!/bin/sh\n%s\n' "$1" >"$fakes/gnuplot"
     chmod +x "$fakes/gnuplot"
-}
-
-# Running, and not just a zombie waiting for a parent that does not reap.
-alive() {
-    [ -r "/proc/$1/stat" ] && ! awk '{ exit $3 == "Z" ? 0 : 1 }' "/proc/$1/stat"
 }
 
 case $scenario in

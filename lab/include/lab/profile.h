@@ -35,6 +35,10 @@ public:
     const std::string& name() const;
     bool is_built_in() const;
 
+    // The time of one value of u0 against an upwind point update's, to
+    // weigh the exact solution at a level against the march.
+    double evaluation_cost() const;
+
     // u0(x) for x in [0, 1]; safe to call from several threads at once.
     double value(double x) const;
 
@@ -46,6 +50,12 @@ public:
     // The jumps of u0 in [0, 1], in increasing order; empty for a smooth or
     // user-given profile. The edges of the inflow domain are not among them.
     std::span<const double> jumps() const;
+
+    // The integral of u0 over [low, high] within [0, 1] by adaptive
+    // quadrature, to the digits its error estimate proves; nothing where the
+    // quadrature cannot bring its error within tolerance. Each piece of the
+    // quadrature's partition is integrated once and shared by the copies.
+    std::optional<double> quadrature_integral(double low, double high) const;
 
     struct implementation;
 
@@ -68,7 +78,8 @@ double exact_solution(const initial_profile& profile, const domain_rule& domain,
 // The integral of the exact solution over the domain [0, 1] at the given
 // shift >= 0: the integral of u0 over the span the rule says is still inside
 // (all of it on the periodic domain). Closed forms where the profile has one,
-// a fixed quadrature otherwise.
+// adaptive quadrature otherwise, to the digits its error estimate proves;
+// NaN where the quadrature cannot bring its error within tolerance.
 double exact_integral(const initial_profile& profile, const domain_rule& domain, double shift);
 
 } // namespace lab
