@@ -95,6 +95,10 @@ void add_experiment_options(CLI::App& command, experiment_options& options)
         ->type_name("A")
         ->check(positive_finite("a number A > 0"))
         ->capture_default_str();
+    command.add_option("--mpdata-passes", options.passes, "P: MPDATA's passes, the upwind one included, 2 to 4")
+        ->type_name("P")
+        ->check(CLI::Range(fewest_passes, most_passes))
+        ->capture_default_str();
 }
 
 void add_results_option(CLI::App& command, std::string& results_directory)
@@ -148,7 +152,8 @@ experiment_choice choose_experiment(const experiment_options& options)
                         .boundary = options.boundary == "inflow" ? boundary_kind::inflow : boundary_kind::periodic,
                         .end_time = options.end_time,
                         .outputs = options.outputs,
-                        .speed = options.speed};
+                        .speed = options.speed,
+                        .passes = options.passes};
 
     // The inflow domain sweeps points 1..J-1 and the periodic one all J, and
     // every scheme's stencil must fit inside them.

@@ -48,7 +48,7 @@ struct scheme_stability {
 scheme_stability analyse(const lab_scheme& scheme, double c)
 {
     scheme_stability analysis{.scheme = &scheme, .growth = {}, .curves = {}, .diagram = {},
-                              .courant_max = nonlinear_courant_max};
+                              .courant_max = scheme.nonlinear_courant_max};
     if (!scheme.linear)
         return analysis;
     analysis.growth = find_largest_growth(scheme.amplification, c);
@@ -65,7 +65,7 @@ std::string csv_field(std::string_view text)
 
 std::string_view verdict_of(const scheme_stability& analysis)
 {
-    return analysis.scheme->linear ? verdict_text(analysis.growth.verdict) : nonlinear_verdict;
+    return analysis.scheme->linear ? verdict_text(analysis.growth.verdict) : analysis.scheme->nonlinear_verdict;
 }
 
 std::string format_stability_csv(const std::vector<scheme_stability>& analyses, double c)

@@ -42,9 +42,7 @@ enum class stability_verdict {
 };
 std::string_view verdict_text(stability_verdict verdict);
 
-// What the limited schemes are reported as, having no G.
-inline constexpr std::string_view nonlinear_verdict = "nonlinear, total-variation diminishing for 0 <= c <= 1";
-inline constexpr double nonlinear_courant_max = 1.0;
+// A nonlinear scheme, having no G, is reported as its catalogue record says.
 
 struct largest_growth {
     double amplification; // the largest |G| over theta and over both roots of a three-level scheme
