@@ -93,6 +93,7 @@ int run_compare_command(const experiment& settings, const std::string& results_d
     print(format_console_table(run_kind::compare, result.schemes));
     for (const scheme_outcome& outcome : result.schemes)
         report_divergence(outcome);
+    print(beyond_range_notes(result.schemes));
 
     result_set results(results_directory);
     add_comparison_files(results, run_kind::compare, result.schemes, caption);

@@ -57,7 +57,8 @@ std::optional<double> observed_order(const level_measures& coarse, const level_m
         return std::nullopt;
     const double coarse_error = norms(coarse)[norm];
     const double fine_error = norms(fine)[norm];
-    if (!(coarse_error > 0.0) || !(fine_error > 0.0))
+    // An error beyond the double range is infinite here and has no order either.
+    if (!(coarse_error > 0.0) || !(fine_error > 0.0) || !std::isfinite(coarse_error) || !std::isfinite(fine_error))
         return std::nullopt;
     return correctly_rounded_log2(coarse_error / fine_error);
 }
@@ -112,7 +113,7 @@ std::string format_convergence_csv(const std::vector<study_grid>& grids, const s
                    + round_trip_text(grids[g].grid.end_time) + "," + (figures.finite ? "ok" : "diverged");
             for (const double error : norms(figures)) {
                 csv += ',';
-                if (figures.finite)
+                if (figures.finite && std::isfinite(error))
                     csv += round_trip_text(error);
             }
             for (std::size_t norm = 0; norm < 3; ++norm) {
@@ -146,12 +147,19 @@ std::string format_convergence_table(const std::vector<study_grid>& grids, const
         std::vector<std::string> row{outcomes[finest][s].title};
         for (std::size_t norm = 0; norm < 3; ++norm)
             row.push_back(order_text(observed_order(coarse, fine, norm), console_number));
-        row.push_back(fine.finite ? console_number(fine.l2_error) : "");
+        row.push_back(fine.finite && std::isfinite(fine.l2_error) ? console_number(fine.l2_error) : "");
         const std::string diverged = diverged_grids(grids, outcomes, s);
         row.push_back(diverged.empty() ? "ok" : "diverged on J = " + diverged);
         rows.push_back(std::move(row));
     }
     return aligned_table(rows, 1, 0);
+}
+
+// An exact run has no point on a log axis, nor has a diverged one or one
+// whose error lies beyond the double range.
+bool has_plotted_l2_error(const level_measures& figures)
+{
+    return figures.finite && figures.l2_error > 0.0 && std::isfinite(figures.l2_error);
 }
 
 std::string format_l2_data(const std::vector<study_grid>& grids, const study_outcomes& outcomes)
@@ -163,7 +171,7 @@ std::string format_l2_data(const std::vector<study_grid>& grids, const study_out
         data += "# " + outcomes.front()[s].title + "\n";
         for (std::size_t g = 0; g < grids.size(); ++g) {
             const level_measures& figures = outcomes[g][s].outputs.back();
-            if (figures.finite && figures.l2_error > 0.0)
+            if (has_plotted_l2_error(figures))
                 data += round_trip_text(grids[g].grid.grid_spacing) + "," + round_trip_text(figures.l2_error) + "\n";
         }
     }
@@ -179,7 +187,7 @@ std::string format_convergence_script(const std::vector<study_grid>& grids, cons
 {
     std::vector<double> coarsest;
     for (const scheme_outcome& outcome : outcomes.front())
-        if (outcome.outputs.back().finite && outcome.outputs.back().l2_error > 0.0)
+        if (has_plotted_l2_error(outcome.outputs.back()))
             coarsest.push_back(outcome.outputs.back().l2_error);
     std::ranges::sort(coarsest);
     const double anchor = coarsest.empty() ? 1.0 : coarsest[coarsest.size() / 2];
@@ -296,7 +304,7 @@ int run_convergence_command(const experiment& coarsest, const convergence_option
     }
 
     const std::string caption = coarsest.profile.name() + ", "
-                                + (coarsest.boundary == boundary_kind::periodic ? "periodic" : "inflow")
+                                + std::string(coarsest.boundary->caption)
                                 + ", c = " + round_trip_text(coarsest.courant_number) + ", T = "
                                 + round_trip_text(coarsest.end_time) + ", J = "
                                 + std::to_string(grids.front().settings.intervals) + " to "

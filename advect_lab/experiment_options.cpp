@@ -79,9 +79,12 @@ void add_experiment_options(CLI::App& command, experiment_options& options)
         ->capture_default_str();
     std::string profile_help = "square, sine, gaussian-square, wave-packet, or u0(x) as an expression in x";
     command.add_option("--profile", options.profile, profile_help)->type_name("NAME")->capture_default_str();
-    command.add_option("--boundary", options.boundary, "periodic or inflow")
+    std::vector<std::string> boundaries;
+    for (const domain_rule& rule : domain_rules())
+        boundaries.emplace_back(rule.name);
+    command.add_option("--boundary", options.boundary, domain_rule_name_list())
         ->type_name("NAME")
-        ->check(CLI::IsMember({"periodic", "inflow"}))
+        ->check(CLI::IsMember(boundaries))
         ->capture_default_str();
     command.add_option("--until", options.end_time, "end time T, reached in round(T / dt) steps")
         ->type_name("T")
@@ -149,7 +152,7 @@ experiment_choice choose_experiment(const experiment_options& options)
                         .courant_number = options.courant_number,
                         .intervals = options.points,
                         .profile = std::move(*profile),
-                        .boundary = options.boundary == "inflow" ? boundary_kind::inflow : boundary_kind::periodic,
+                        .boundary = find_domain_rule(options.boundary),
                         .end_time = options.end_time,
                         .outputs = options.outputs,
                         .speed = options.speed,
@@ -178,7 +181,7 @@ experiment_choice choose_experiment(const experiment_options& options)
         choice.why_not = "--profile: '" + settings.profile.name() + "' is not a finite number at x = " + round_trip_text(*x);
         return choice;
     }
-    if (!std::isfinite(exact_integral(settings.profile, settings.boundary, 0.0))) {
+    if (!std::isfinite(exact_integral(settings.profile, *settings.boundary, 0.0))) {
         choice.why_not = "--profile: the integral of '" + settings.profile.name() + "' over [0, 1] is not finite";
         return choice;
     }
@@ -198,7 +201,7 @@ experiment_choice choose_experiment(const experiment_options& options)
 
 std::string experiment_caption(const experiment& settings, const experiment_grid& grid)
 {
-    return settings.profile.name() + ", " + (settings.boundary == boundary_kind::periodic ? "periodic" : "inflow")
+    return settings.profile.name() + ", " + std::string(settings.boundary->caption)
            + ", J = " + std::to_string(settings.intervals) + ", c = " + round_trip_text(settings.courant_number)
            + ", T = " + round_trip_text(grid.end_time);
 }

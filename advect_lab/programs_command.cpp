@@ -54,6 +54,7 @@ int run_programs_command(const programs_options& options)
     }
 
     print(format_console_table(run_kind::programs, outcomes));
+    print(beyond_range_notes(outcomes));
 
     result_set results(options.results_directory);
     add_comparison_files(results, run_kind::programs, outcomes, "");

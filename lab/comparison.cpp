@@ -2,6 +2,8 @@
 
 #include "lab/number_text.h"
 
+#include <cmath>
+
 namespace lab {
 
 std::string_view status_text(const level_measures& measures)
@@ -28,7 +30,9 @@ std::string format_comparison_csv(run_kind kind, std::span<const scheme_outcome>
             csv += status_text(measures);
             for (const measure_column& column : measure_columns) {
                 csv += ',';
-                if (measures.finite)
+                // A measure of finite values is infinite only where its true
+                // value lies beyond the largest double: its cell stays empty.
+                if (measures.finite && std::isfinite(measures.*column.member))
                     csv += round_trip_text(measures.*column.member);
             }
             csv += '\n';

@@ -217,7 +217,7 @@ void march_periodic(const lab_scheme& scheme, const periodic_data& data, int poi
         .sweep = scheme.sweep,
         .time_levels = scheme.time_levels,
         .c = c,
-        .edges = lab::edge_form::periodic,
+        .domain = lab::find_domain_rule("periodic"),
         .domain_points = points,
         .first_swept = 0,
         .last_swept = points - 1,

@@ -1,7 +1,11 @@
 #pragma once
 
 // What the lab measures of a level against the exact solution, over the
-// domain's points, every sum taken in increasing j.
+// domain's points, every sum taken in increasing j. While the values are
+// finite every measure is measured: a sum that overflows is taken again from
+// the values scaled by a power of two, and a measure whose true value lies
+// beyond the largest double is infinite here, to be left out of every file
+// with the reason given.
 
 #include <array>
 #include <span>
@@ -13,7 +17,7 @@ namespace lab {
 struct level_measures {
     int level;
     double time;
-    bool finite; // false once a value is NaN or infinite: the run has diverged
+    bool finite; // false once a value is NaN or infinite: the run has diverged, and nothing else does
     double largest_error;
     double l1_error; // dx sum |e|
     double l2_error; // sqrt(dx sum e^2)
