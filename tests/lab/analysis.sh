@@ -206,7 +206,7 @@ bad-input)
 X=1|stability --courant 0|--courant
 X=1|stability --courant 11|--courant
 X=1|stability --schemes upwind,nonsense|unknown scheme 'nonsense'
-X=1|compare --mpdata-passes 5|--mpdata-passes
+X=1|convergence --mpdata-passes 1|--mpdata-passes
 X=1|convergence --refinements 1|--refinements
 X=1|convergence --refinements 13|--refinements
 X=1|convergence --points 3|--points
