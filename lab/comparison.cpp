@@ -2,8 +2,6 @@
 
 #include "lab/number_text.h"
 
-#include <cmath>
-
 namespace lab {
 
 std::string_view status_text(const level_measures& measures)
@@ -30,10 +28,8 @@ std::string format_comparison_csv(run_kind kind, std::span<const scheme_outcome>
             csv += status_text(measures);
             for (const measure_column& column : measure_columns) {
                 csv += ',';
-                // A measure of finite values is infinite only where its true
-                // value lies beyond the largest double: its cell stays empty.
-                if (measures.finite && std::isfinite(measures.*column.member))
-                    csv += round_trip_text(measures.*column.member);
+                if (const std::optional<double> value = tabled(measures, measures.*column.member))
+                    csv += round_trip_text(*value);
             }
             csv += '\n';
         }

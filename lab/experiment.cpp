@@ -2,6 +2,7 @@
 
 #include "common/advection_frame.h"
 #include "lab/march.h"
+#include "lab/number_text.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -342,6 +343,13 @@ experiment_result run_experiment(const experiment& settings, const experiment_gr
         }
     }
     return result;
+}
+
+std::string experiment_caption(const experiment& settings, const experiment_grid& grid)
+{
+    return settings.profile.name() + ", " + std::string(settings.boundary->caption) + ", J = "
+           + std::to_string(settings.intervals) + ", c = " + round_trip_text(settings.courant_number)
+           + ", T = " + round_trip_text(grid.end_time);
 }
 
 } // namespace lab

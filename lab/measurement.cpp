@@ -5,6 +5,11 @@
 
 namespace lab {
 
+std::optional<double> tabled(const level_measures& measures, double value)
+{
+    return measures.finite && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
 bool all_finite(std::span<const double> u)
 {
     return std::ranges::all_of(u, [](double value) { return std::isfinite(value); });

@@ -111,4 +111,8 @@ long long experiment_updates(const experiment& settings, const experiment_grid& 
 // one thread, since no scheme's march depends on another's.
 experiment_result run_experiment(const experiment& settings, const experiment_grid& grid, run_control& control);
 
+// "gaussian-square, periodic, J = 100, c = 0.8, T = 1": the experiment as
+// figure titles and the console name it.
+std::string experiment_caption(const experiment& settings, const experiment_grid& grid);
+
 } // namespace lab

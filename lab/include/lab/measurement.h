@@ -8,6 +8,7 @@
 // with the reason given.
 
 #include <array>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,11 @@ inline constexpr std::array measure_columns{
     measure_column{.console_title = "total variation", .csv_name = "total_variation",
                    .member = &level_measures::total_variation},
 };
+
+// A measure of the level as every table holds it: nothing, an empty cell,
+// once the level has diverged or where its true value lies beyond the
+// largest double.
+std::optional<double> tabled(const level_measures& measures, double value);
 
 // The measures of one level; `wraps` adds the term that joins the last point
 // to the first on the periodic domain.
