@@ -21,6 +21,7 @@ namespace lab {
 namespace {
 
 constexpr std::string_view total_variation_diminishing = "nonlinear, total-variation diminishing for 0 <= c <= 1";
+constexpr std::string_view flux_limiter = "its flux limiter makes";
 
 // The four programs' schemes are their own point updates, run on the lab's
 // grid with the user's c; then the textbook schemes, first the linear ones,
@@ -56,24 +57,30 @@ constexpr std::array catalogue{
                .amplification = two_level_amplification<schemes::fromm::amplification>},
     lab_scheme{.name = "minmod", .title = "minmod", .time_levels = 2, .reach_left = 2, .reach_right = 1,
                .linear = false, .sweep = schemes::flux_limited::sweep<schemes::limiters::minmod>, .amplification = nullptr,
-               .nonlinear_verdict = total_variation_diminishing, .nonlinear_courant_max = 1.0},
+               .nonlinear_verdict = total_variation_diminishing, .nonlinear_courant_max = 1.0,
+               .nonlinear_cause = flux_limiter},
     lab_scheme{.name = "superbee", .title = "superbee", .time_levels = 2, .reach_left = 2, .reach_right = 1,
                .linear = false, .sweep = schemes::flux_limited::sweep<schemes::limiters::superbee>, .amplification = nullptr,
-               .nonlinear_verdict = total_variation_diminishing, .nonlinear_courant_max = 1.0},
+               .nonlinear_verdict = total_variation_diminishing, .nonlinear_courant_max = 1.0,
+               .nonlinear_cause = flux_limiter},
     lab_scheme{.name = "mc", .title = "MC", .time_levels = 2, .reach_left = 2, .reach_right = 1,
                .linear = false, .sweep = schemes::flux_limited::sweep<schemes::limiters::mc>, .amplification = nullptr,
-               .nonlinear_verdict = total_variation_diminishing, .nonlinear_courant_max = 1.0},
+               .nonlinear_verdict = total_variation_diminishing, .nonlinear_courant_max = 1.0,
+               .nonlinear_cause = flux_limiter},
     lab_scheme{.name = "van-leer", .title = "van Leer", .time_levels = 2, .reach_left = 2, .reach_right = 1,
                .linear = false, .sweep = schemes::flux_limited::sweep<schemes::limiters::van_leer>, .amplification = nullptr,
-               .nonlinear_verdict = total_variation_diminishing, .nonlinear_courant_max = 1.0},
+               .nonlinear_verdict = total_variation_diminishing, .nonlinear_courant_max = 1.0,
+               .nonlinear_cause = flux_limiter},
     lab_scheme{.name = "mpdata", .title = "MPDATA", .time_levels = 2, .reach_left = 1, .reach_right = 1,
                .linear = false, .sweep = nullptr, .amplification = nullptr, .stage = schemes::mpdata::pass,
                .stages = fewest_passes, .stages_are_passes = true,
-               .nonlinear_verdict = "nonlinear, positive for 0 <= c <= 1", .nonlinear_courant_max = 1.0},
+               .nonlinear_verdict = "nonlinear, positive for 0 <= c <= 1", .nonlinear_courant_max = 1.0,
+               .nonlinear_cause = "its antidiffusive Courant numbers, formed from u, make"},
     lab_scheme{.name = "weno5", .title = "WENO5", .time_levels = 2, .reach_left = 3, .reach_right = 2,
                .linear = false, .sweep = nullptr, .amplification = nullptr, .stage = schemes::weno5::stage,
                .stages = 3, .stages_are_passes = false,
-               .nonlinear_verdict = "nonlinear, stable for c up to about 1", .nonlinear_courant_max = 1.0},
+               .nonlinear_verdict = "nonlinear, stable for c up to about 1", .nonlinear_courant_max = 1.0,
+               .nonlinear_cause = "its reconstruction's weights, formed from u, make"},
 };
 
 } // namespace

@@ -32,9 +32,12 @@ struct lab_scheme {
     int stages = 1;
     bool stages_are_passes = false;
     // What the stability analysis states of a nonlinear scheme, which has no
-    // G to find it from: its behaviour, and the c up to which it holds.
+    // G to find it from: its behaviour, the c up to which it holds, and the
+    // words that name what makes each step depend on u ("its flux limiter
+    // makes"), for the report's prose.
     std::string_view nonlinear_verdict = {};
     double nonlinear_courant_max = 0.0;
+    std::string_view nonlinear_cause = {};
 };
 
 // The corrective passes of an iterated scheme, the first pass included.
