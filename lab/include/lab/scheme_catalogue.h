@@ -24,6 +24,10 @@ struct lab_scheme {
     bool linear;            // whether a Fourier mode is its own image
     schemes::sweep_function sweep;        // a one-stage scheme's step; none for one of several stages
     amplification_function amplification; // a linear scheme's G; none for a nonlinear one
+    // The time of one point update against upwind's, measured by
+    // bench/lab_schemes_bench at J = 10^6; it weighs the march against the
+    // measuring of a run (see affordable_measured_levels).
+    double update_cost = 1.0;
     // A scheme of several stages in a step (Runge-Kutta stages, corrective
     // passes): its stage, taken `stages` times, each stage's level completed
     // by the domain; its reach is a stage's. Where the stages are passes

@@ -43,32 +43,32 @@ inline double raw_weight(double linear_weight, double smoothness)
 }
 
 // u at interface j + 1/2 from the cells a = u_{j-2}, b = u_{j-1}, m = u_j,
-// p = u_{j+1}, q = u_{j+2}:
-//   q0 = (2a - 7b + 11m)/6, q1 = (5m - b + 2p)/6, q2 = (2m + 5p - q)/6;
+// p = u_{j+1}, q = u_{j+2}: the parabolas' values q_k = s_k / 6 with
+//   s0 = 2a - 7b + 11m, s1 = 5m - b + 2p, s2 = 2m + 5p - q;
 //   beta0 = 13/12 (a - 2b + m)^2 + 1/4 (a - 4b + 3m)^2,
 //   beta1 = 13/12 (b - 2m + p)^2 + 1/4 (b - p)^2,
 //   beta2 = 13/12 (m - 2p + q)^2 + 1/4 (3m - 4p + q)^2;
 //   alpha_k = d_k / (epsilon + beta_k)^2;
-//   return (alpha0 q0 + alpha1 q1 + alpha2 q2) / (alpha0 + alpha1 + alpha2),
-// rounded in the order written, sums from the left: each parabola's value
-// as its sum divided by 6, each beta as thirteen_twelfths * (its second
-// difference squared) + 0.25 * (its first difference squared), and the
-// blend as one quotient of the weighted sum over the weights' sum, which is
-// the normalised weights' sum without three more divisions. 2x, 4x and
-// 0.25x are exact; 3x, 5x, 7x and 11x are rounded products.
+//   return (alpha0 s0 + alpha1 s1 + alpha2 s2) / (6 (alpha0 + alpha1 + alpha2)),
+// rounded in the order written, sums from the left: each beta as
+// thirteen_twelfths * (its second difference squared) + 0.25 * (its first
+// difference squared), and the blend as one quotient, which is the
+// normalised weights' sum of the q_k without three more divisions for the
+// weights and three for the sixths (the divisions cost the most here). 2x,
+// 4x and 0.25x are exact; 3x, 5x, 6x, 7x and 11x are rounded products.
 inline double reconstruction(double a, double b, double m, double p, double q)
 {
-    const double q0 = ((2.0 * a - 7.0 * b) + 11.0 * m) / 6.0;
-    const double q1 = ((5.0 * m - b) + 2.0 * p) / 6.0;
-    const double q2 = ((2.0 * m + 5.0 * p) - q) / 6.0;
+    const double s0 = (2.0 * a - 7.0 * b) + 11.0 * m;
+    const double s1 = (5.0 * m - b) + 2.0 * p;
+    const double s2 = (2.0 * m + 5.0 * p) - q;
     const double beta0 = thirteen_twelfths * square((a - 2.0 * b) + m) + 0.25 * square((a - 4.0 * b) + 3.0 * m);
     const double beta1 = thirteen_twelfths * square((b - 2.0 * m) + p) + 0.25 * square(b - p);
     const double beta2 = thirteen_twelfths * square((m - 2.0 * p) + q) + 0.25 * square((3.0 * m - 4.0 * p) + q);
     const double alpha0 = raw_weight(linear_weight_0, beta0);
     const double alpha1 = raw_weight(linear_weight_1, beta1);
     const double alpha2 = raw_weight(linear_weight_2, beta2);
-    const double blended = (alpha0 * q0 + alpha1 * q1) + alpha2 * q2;
-    return blended / ((alpha0 + alpha1) + alpha2);
+    const double blended = (alpha0 * s0 + alpha1 * s1) + alpha2 * s2;
+    return blended / (6.0 * ((alpha0 + alpha1) + alpha2));
 }
 
 // Stage s of the Shu-Osher step, with L(v)_j = -c (v_{j+1/2} - v_{j-1/2}),
