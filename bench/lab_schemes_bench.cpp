@@ -6,6 +6,7 @@
 
 #include "lab/march.h"
 #include "lab/scheme_catalogue.h"
+#include "schemes/instruction_set.h"
 
 #include <benchmark/benchmark.h>
 #include <tbb/blocked_range.h>
@@ -50,8 +51,9 @@ std::vector<double> gaussian_square(int points)
     return u;
 }
 
-void lab_march(benchmark::State& state, const lab::lab_scheme* scheme)
+void lab_march(benchmark::State& state, const lab::lab_scheme* scheme, schemes::instruction_set set)
 {
+    schemes::use_instruction_set(set);
     const int points = static_cast<int>(state.range(0));
     const int steps = steps_for(points);
     const std::vector<int> last_level{steps};
@@ -138,10 +140,17 @@ const bool registered = [] {
         benchmark::RegisterBenchmark("streaming_floor/all_cores", streaming_floor<true>)
             ->Arg(points)
             ->Unit(benchmark::kMillisecond);
+        // Each scheme with its sweep's loop built for each vector width the
+        // processor has.
         for (const lab::lab_scheme& scheme : lab::lab_schemes())
-            benchmark::RegisterBenchmark(("lab_march/" + std::string(scheme.name)).c_str(), lab_march, &scheme)
-                ->Arg(points)
-                ->Unit(benchmark::kMillisecond);
+            for (const schemes::instruction_set set : schemes::instruction_sets)
+                if (schemes::processor_has(set))
+                    benchmark::RegisterBenchmark(("lab_march/" + std::string(scheme.name) + "/"
+                                                  + std::string(schemes::instruction_set_name(set)))
+                                                     .c_str(),
+                                                 lab_march, &scheme, set)
+                        ->Arg(points)
+                        ->Unit(benchmark::kMillisecond);
     }
     return true;
 }();

@@ -360,7 +360,16 @@ INSTANTIATE_TEST_SUITE_P(
                     integral_case{"wave-packet", "periodic", 0.0, packet_over_line, 1e-12},
                     integral_case{"3*x^2", "periodic", 0.0, 1.0, 1e-15},
                     integral_case{"3*x^2", "inflow", 0.5, 0.125, 1e-15},
-                    integral_case{"exp(x)", "periodic", 0.0, std::exp(1.0) - 1, 4e-15},
+                    // Reported to the 14 places its error estimate, 2e-14 summed over
+                    // the pieces, proves.
+                    integral_case{"exp(x)", "periodic", 0.0, std::exp(1.0) - 1, 1e-14},
+                    // Sharp profiles: a box whose jumps the quadrature is not told of,
+                    // a power whose mass sits within 1e-4 of x = 1, a Gaussian 1e-4
+                    // wide whose integral over the line, sqrt(pi / 1e8), is all inside.
+                    integral_case{"(x>=0.2)*(x<=0.4)", "periodic", 0.0, 0.2, 0.0},
+                    integral_case{"(x>=0.2)*(x<=0.4)", "inflow", 0.7, 0.1, 0.0},
+                    integral_case{"x^100000", "periodic", 0.0, 1.0 / 100001, 1e-16},
+                    integral_case{"exp(-1e8*(x-0.3)^2)", "periodic", 0.0, std::sqrt(pi) * 1e-4, 1e-15},
                     integral_case{"cos(8*pi*x)^2", "periodic", 0.0, 0.5, 1e-15}));
 
 // ---- threads ---------------------------------------------------------------

@@ -51,6 +51,12 @@ public:
     // user-given profile. The edges of the inflow domain are not among them.
     std::span<const double> jumps() const;
 
+    // The integral of u0 over [low, high] within [0, 1] by adaptive
+    // quadrature, to the digits its error estimate proves; nothing where the
+    // quadrature cannot bring its error within tolerance. Each piece of the
+    // quadrature's partition is integrated once and shared by the copies.
+    std::optional<double> quadrature_integral(double low, double high) const;
+
     struct implementation;
 
 private:
@@ -72,7 +78,8 @@ double exact_solution(const initial_profile& profile, const domain_rule& domain,
 // The integral of the exact solution over the domain [0, 1] at the given
 // shift >= 0: the integral of u0 over the span the rule says is still inside
 // (all of it on the periodic domain). Closed forms where the profile has one,
-// a fixed quadrature otherwise.
+// adaptive quadrature otherwise, to the digits its error estimate proves;
+// NaN where the quadrature cannot bring its error within tolerance.
 double exact_integral(const initial_profile& profile, const domain_rule& domain, double shift);
 
 } // namespace lab
