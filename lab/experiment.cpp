@@ -54,14 +54,12 @@ void sample_exact_in_parallel(const experiment& settings, const experiment_grid&
 {
     const double time = static_cast<double>(n) * grid.time_step;
     const double shift = settings.speed * time;
-    const double tolerance = jump_tolerance * grid.grid_spacing;
     exact.resize(static_cast<std::size_t>(grid.domain_points));
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, exact.size(), exact_points_per_task),
                       [&](const tbb::blocked_range<std::size_t>& range) {
                           for (std::size_t j = range.begin(); j != range.end(); ++j)
-                              exact[j] = exact_solution(settings.profile, *settings.boundary,
-                                                        grid_position(static_cast<int>(j), grid.grid_spacing), shift,
-                                                        tolerance);
+                              exact[j] = exact_at_grid_point(settings.profile, *settings.boundary, static_cast<int>(j),
+                                                             grid.domain_points, grid.grid_spacing, shift);
                       });
 }
 
