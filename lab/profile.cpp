@@ -6,6 +6,8 @@
 #include "lab/expression.h"
 #include "lab/quadrature.h"
 
+#include "common/advection_frame.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -121,11 +123,9 @@ bool is_blank(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n'; });
 }
 
-// One IEEE rounding per step; the result as if the pulse reached tolerance
-// further each way.
 bool in_pulse(const built_in_profile& profile, double x, double tolerance)
 {
-    return profile.has_pulse && profile.pulse[0] - tolerance <= x && x <= profile.pulse[1] + tolerance;
+    return profile.has_pulse && in_closed_pulse(x, profile.pulse[0] - tolerance, profile.pulse[1] + tolerance);
 }
 
 } // namespace
