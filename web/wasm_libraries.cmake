@@ -1,0 +1,25 @@
+# GMP, MPFR and muparser for WebAssembly, built once from Debian's source
+# packages into the build tree (web/build_wasm_libraries.sh) when the build is
+# configured, and found there by the lab like any library; and the one-thread
+# form of the lab's parallel loops.
+set(ADVECT_WASM_LIBRARIES ${PROJECT_BINARY_DIR}/wasm_libraries CACHE PATH
+    "Where GMP, MPFR and muparser for WebAssembly are built and kept")
+if(NOT EXISTS ${ADVECT_WASM_LIBRARIES}/prefix/.built-from)
+    message(STATUS "Building GMP, MPFR and muparser for WebAssembly in ${ADVECT_WASM_LIBRARIES} (a few minutes, once)")
+    execute_process(
+        COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/build_wasm_libraries.sh ${ADVECT_WASM_LIBRARIES}/work
+            ${ADVECT_WASM_LIBRARIES}/prefix
+        RESULT_VARIABLE wasm_libraries_status)
+    if(NOT wasm_libraries_status EQUAL 0)
+        message(FATAL_ERROR "GMP, MPFR and muparser could not be built for WebAssembly (status ${wasm_libraries_status}); "
+                            "the logs are under ${ADVECT_WASM_LIBRARIES}/work/sources")
+    endif()
+endif()
+list(APPEND CMAKE_FIND_ROOT_PATH ${ADVECT_WASM_LIBRARIES}/prefix)
+
+add_library(advect_one_thread INTERFACE)
+target_include_directories(advect_one_thread INTERFACE ${CMAKE_CURRENT_LIST_DIR}/one_thread)
+
+# The C++20 library parts that emscripten's libc++ 13 lacks, for every source
+# of this build.
+add_compile_options("SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/libcxx_compat/libcxx_compat.h")
