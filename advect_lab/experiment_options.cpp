@@ -55,13 +55,6 @@ std::optional<double> first_point_not_finite(const experiment& settings, const e
 
 } // namespace
 
-std::string round_trip_text(double value)
-{
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
-
 void add_scheme_option(CLI::App& command, std::string& schemes)
 {
     command.add_option("--schemes", schemes, "comma-separated, from: " + scheme_name_list() + " (default: all)")

@@ -11,26 +11,6 @@ namespace lab {
 
 namespace {
 
-constexpr std::array<std::string_view, 9> figure_titles{
-    "largest error", "L1 error", "L2 error", "smallest u", "largest u",
-    "mass", "mass change", "exact integral", "total variation"};
-
-constexpr std::array<std::string_view, 9> figure_csv_titles{
-    "largest_error", "l1_error", "l2_error", "smallest_value", "largest_value",
-    "mass", "mass_change", "exact_integral", "total_variation"};
-
-std::array<double, 9> measure_values(const level_measures& figures)
-{
-    return {figures.largest_error, figures.l1_error,    figures.l2_error,      figures.smallest_value,
-            figures.largest_value, figures.mass,        figures.mass_change,   figures.exact_integral,
-            figures.total_variation};
-}
-
-std::string_view status_of(const level_measures& figures)
-{
-    return figures.finite ? "ok" : "diverged";
-}
-
 std::string time_text(double time)
 {
     return console_number(time);
@@ -64,13 +44,6 @@ std::string aligned_table(const std::vector<std::vector<std::string>>& rows, std
     return table;
 }
 
-std::string console_number(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return text;
-}
-
 std::string gnuplot_text(std::string_view text)
 {
     std::string safe;
@@ -102,54 +75,27 @@ std::string format_console_table(run_kind kind, std::span<const scheme_outcome> 
     else
         titles = {"scheme"};
     titles.insert(titles.end(), {"t", "status"});
-    titles.insert(titles.end(), figure_titles.begin(), figure_titles.end());
+    for (const measure_column& column : measure_columns)
+        titles.emplace_back(column.console_title);
     rows.push_back(titles);
     std::size_t per_group = 0;
     for (const scheme_outcome& outcome : outcomes) {
         per_group = outcome.outputs.size();
-        for (const level_measures& figures : outcome.outputs) {
+        for (const level_measures& measures : outcome.outputs) {
             std::vector<std::string> row;
             if (kind == run_kind::programs)
                 row = {outcome.name, outcome.title, console_number(outcome.courant_number)};
             else
                 row = {outcome.title};
-            row.push_back(time_text(figures.time));
-            row.emplace_back(status_of(figures));
-            for (const double value : measure_values(figures))
-                row.push_back(figures.finite ? console_number(value) : "");
+            row.push_back(time_text(measures.time));
+            row.emplace_back(status_text(measures));
+            for (const measure_column& column : measure_columns)
+                row.push_back(measures.finite ? console_number(measures.*column.member) : "");
             rows.push_back(std::move(row));
         }
     }
     const std::size_t text_columns = kind == run_kind::programs ? 2 : 1;
     return aligned_table(rows, text_columns, per_group);
-}
-
-std::string format_comparison_csv(run_kind kind, std::span<const scheme_outcome> outcomes)
-{
-    std::string csv = kind == run_kind::programs ? "program,scheme," : "scheme,";
-    csv += "courant_number,time,status";
-    for (const std::string_view title : figure_csv_titles) {
-        csv += ',';
-        csv += title;
-    }
-    csv += '\n';
-    for (const scheme_outcome& outcome : outcomes) {
-        for (const level_measures& figures : outcome.outputs) {
-            if (kind == run_kind::programs)
-                csv += outcome.name + "," + outcome.title + ",";
-            else
-                csv += outcome.name + ",";
-            csv += round_trip_text(outcome.courant_number) + "," + round_trip_text(figures.time) + ",";
-            csv += status_of(figures);
-            for (const double value : measure_values(figures)) {
-                csv += ',';
-                if (figures.finite)
-                    csv += round_trip_text(value);
-            }
-            csv += '\n';
-        }
-    }
-    return csv;
 }
 
 std::string format_curve_blocks(const std::string& title, std::string_view what, std::span<const sampled_curve> curves,

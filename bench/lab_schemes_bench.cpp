@@ -1,12 +1,15 @@
 // Time per point update of each lab scheme's march on the periodic domain at
-// c = 0.8, in cache (J = 10^4) and in memory (J = 10^6), beside a streaming
-// floor of the same length in the same run: one array read, another written,
-// which is what a two-level step cannot do with less.
+// c = 0.8, in cache (J = 10^4), in a large cache (J = 10^6) and beyond it
+// (J = 10^7, 160 MB of levels), beside two streaming floors of the same
+// length in the same run, on one core and on all of them: one array read,
+// another written, which is what a two-level step cannot do with less.
 
 #include "lab/march.h"
 #include "lab/scheme_catalogue.h"
 
 #include <benchmark/benchmark.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <cmath>
@@ -88,8 +91,17 @@ void lab_march(benchmark::State& state, const lab::lab_scheme* scheme)
     set_per_update(state, static_cast<double>(steps - plan.first_level) * points);
 }
 
-// The floor: each pass reads one array and writes the other, as many passes
+// The floors: each pass reads one array and writes the other, as many passes
 // as the march makes steps. The factor keeps the copy from being elided.
+void stream_pass(const double* from, double* to, int first, int last)
+{
+    for (int j = first; j < last; ++j)
+        to[j] = from[j] * 1.0000001;
+}
+
+// On one core, or on all of them with each pass cut into blocks of points,
+// as a march whose steps are swept in parallel would be.
+template <bool all_cores>
 void streaming_floor(benchmark::State& state)
 {
     const int points = static_cast<int>(state.range(0));
@@ -100,8 +112,13 @@ void streaming_floor(benchmark::State& state)
         for (int n = 0; n < steps; ++n) {
             const double* from = a.data();
             double* to = b.data();
-            for (int j = 0; j < points; ++j)
-                to[j] = from[j] * 1.0000001;
+            if constexpr (all_cores)
+                tbb::parallel_for(tbb::blocked_range<int>(0, points, 1 << 15),
+                                  [&](const tbb::blocked_range<int>& block) {
+                                      stream_pass(from, to, block.begin(), block.end());
+                                  });
+            else
+                stream_pass(from, to, 0, points);
             benchmark::DoNotOptimize(to);
             benchmark::ClobberMemory();
             std::swap(a, b);
@@ -110,10 +127,15 @@ void streaming_floor(benchmark::State& state)
     set_per_update(state, static_cast<double>(steps) * points);
 }
 
-// The floor first at each length, then every scheme in the catalogue.
+// The floors first at each length, then every scheme in the catalogue.
 const bool registered = [] {
-    for (const int points : {10'000, 1'000'000}) {
-        benchmark::RegisterBenchmark("streaming_floor", streaming_floor)->Arg(points)->Unit(benchmark::kMillisecond);
+    for (const int points : {10'000, 1'000'000, 10'000'000}) {
+        benchmark::RegisterBenchmark("streaming_floor/one_core", streaming_floor<false>)
+            ->Arg(points)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("streaming_floor/all_cores", streaming_floor<true>)
+            ->Arg(points)
+            ->Unit(benchmark::kMillisecond);
         for (const lab::lab_scheme& scheme : lab::lab_schemes())
             benchmark::RegisterBenchmark(("lab_march/" + std::string(scheme.name)).c_str(), lab_march, &scheme)
                 ->Arg(points)

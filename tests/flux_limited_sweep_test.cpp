@@ -39,7 +39,7 @@ template <double (*limiter)(double)>
 limiter_sweeps sweeps_of(const char* name)
 {
     return {name, schemes::flux_limited::sweep<limiter>,
-            lab::sweep<schemes::flux_limited::point_update<limiter, schemes::level_window>>};
+            schemes::sweep<schemes::flux_limited::point_update<limiter, schemes::level_window>>};
 }
 
 const std::vector<limiter_sweeps> limiters{

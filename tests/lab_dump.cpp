@@ -54,10 +54,12 @@ void write_double(std::FILE* out, double value)
 
 void write_outcome(std::FILE* out, const scheme_outcome& outcome)
 {
-    for (const level_measures& f : outcome.outputs)
-        for (const double value : {f.time, f.largest_error, f.l1_error, f.l2_error, f.smallest_value, f.largest_value,
-                                   f.mass, f.mass_change, f.exact_integral, f.total_variation})
-            write_double(out, value);
+    // A measure added to the columns joins every digest.
+    for (const level_measures& f : outcome.outputs) {
+        write_double(out, f.time);
+        for (const measure_column& column : measure_columns)
+            write_double(out, f.*column.member);
+    }
     for (const level_measures& f : outcome.measured)
         write_double(out, f.largest_error);
     for (const sampled_curve& curve : outcome.curves)

@@ -39,8 +39,10 @@ expect_header() { # file header
     [ "$(head -1 "$1")" = "$2" ] || fail "$(basename "$1") header: $(head -1 "$1")"
 }
 
-scheme_listed() {
-    grep -q "^$1," "$2"
+# The table's schemes, in its order: the catalogue's, each once.
+expect_catalogue_schemes() { # file
+    [ "$(csv_awk '{ print $col["scheme"] }' "$1" | uniq | paste -s -d ' ')" = "$(catalogue_schemes)" ] ||
+        fail "$(basename "$1") does not hold the catalogue's schemes, $(catalogue_schemes), in its order"
 }
 
 case $scenario in
@@ -50,6 +52,7 @@ stability-defaults)
     expect_status $? 0
     csv=$results/stability.csv
     expect_header "$csv" scheme,courant_number,largest_amplification,at_theta,verdict,stable_courant_max
+    expect_catalogue_schemes "$csv"
     # FTCS: sqrt(1 + c^2) at theta = pi/2, and unstable at every c.
     expect_near "FTCS's largest |G|" "$(csv_field "$csv" scheme ftcs largest_amplification)" 1.2806248474865698 1e-15
     expect_near "FTCS's theta" "$(csv_field "$csv" scheme ftcs at_theta)" 1.5707963267948966 1e-15
@@ -60,14 +63,10 @@ stability-defaults)
     done
     [ "$(csv_field "$csv" scheme upwind verdict)" = stable ] || fail "upwind is not stable at c = 0.8"
     for scheme in leapfrog upwind rhombus lax-friedrichs lax-wendroff; do
-        scheme_listed $scheme "$csv" || continue
         [ "$(csv_field "$csv" scheme $scheme stable_courant_max)" = 1 ] || fail "$scheme is not stable up to c = 1"
     done
-    if scheme_listed beam-warming "$csv"; then
-        [ "$(csv_field "$csv" scheme beam-warming stable_courant_max)" = 2 ] || fail "Beam-Warming is not stable up to c = 2"
-    fi
+    [ "$(csv_field "$csv" scheme beam-warming stable_courant_max)" = 2 ] || fail "Beam-Warming is not stable up to c = 2"
     for scheme in minmod superbee mc van-leer; do
-        scheme_listed $scheme "$csv" || continue
         [ "$(csv_field "$csv" scheme $scheme verdict)" = "nonlinear, total-variation diminishing for 0 <= c <= 1" ] ||
             fail "$scheme is not reported as nonlinear"
         [ -z "$(csv_field "$csv" scheme $scheme largest_amplification)" ] || fail "$scheme has a |G|"
@@ -117,17 +116,18 @@ convergence-orders)
     expect_status $? 0
     csv=$results/convergence.csv
     expect_header "$csv" scheme,points,grid_spacing,steps,end_time,status,l1_error,l2_error,largest_error,l1_order,l2_order,largest_order
+    expect_catalogue_schemes "$csv"
     # Every grid reaches T = 1 in N = 1.25 J steps.
-    awk -F, 'NR > 1 && $4 != $2 * 5 / 4 { exit 1 }' "$csv" || fail "a grid does not take 1.25 J steps"
-    finest_order() { awk -F, -v s="$1" '$1 == s && $2 == 2560 { print $11 }' "$csv"; }
+    csv_awk '$col["steps"] != $col["points"] * 5 / 4 { exit 1 }' "$csv" || fail "a grid does not take 1.25 J steps"
+    finest_order() { csv_awk -v s="$1" '$col["scheme"] == s && $col["points"] == 2560 { print $col["l2_order"] }' "$csv"; }
     for row in upwind:1 lax-friedrichs:1 leapfrog:2 rhombus:2 lax-wendroff:2 beam-warming:2; do
         scheme=${row%:*}
-        scheme_listed "$scheme" "$csv" || continue
         expect_near "$scheme's L2 order on the finest pair" "$(finest_order "$scheme")" "${row#*:}" 0.05
     done
     # FTCS's round-off grows by 1.28 per step: its finest runs diverge and
     # have no orders.
-    awk -F, '$1 == "ftcs" && $2 == 2560 && $6 == "diverged" && $8 == "" && $11 == "" { found = 1 } END { exit !found }' "$csv" ||
+    csv_awk '$col["scheme"] == "ftcs" && $col["points"] == 2560 && $col["status"] == "diverged" && $col["l2_error"] == "" &&
+        $col["l2_order"] == "" { found = 1 } END { exit !found }' "$csv" ||
         fail "FTCS on J = 2560 is not reported as diverged with empty cells"
     grep -q -E '^FTCS .*diverged on J = .*2560$' "$scratch/stdout" || fail "the console does not say FTCS diverged"
     ! grep -q -i -E '(^|,)-?(nan|inf)' "$csv" || fail "convergence.csv holds NaN or inf"

@@ -23,3 +23,18 @@ expect_stderr() {
 expect_complete_png() {
     [ "$(python3 "$(dirname "${BASH_SOURCE[0]}")/figure_kind.py" "$1")" = png ] || fail "$1 is not a complete PNG"
 }
+
+# awk over a CSV with its columns found by the header's names, $col["mass"],
+# so that a column added or moved leaves the checks right. The header is
+# read first and meets no rule of the program. Options before the program
+# (-v) go to awk: csv_awk [-v NAME=VALUE]... PROGRAM FILE
+csv_awk() {
+    local program=${*: -2:1} file=${*: -1}
+    awk -F, "${@:1:$#-2}" "NR == 1 { sub(/\\r\$/, \"\"); for (i = 1; i <= NF; i++) col[\$i] = i; next } $program" "$file"
+}
+
+# The catalogue's schemes, in its order, as --help offers them: the list a
+# run over every scheme must show, whatever its output holds.
+catalogue_schemes() {
+    "$lab" compare --help | sed -n 's/^ *--schemes LIST .*from: \(.*\) (default: all)$/\1/p' | sed 's/, / /g'
+}

@@ -76,13 +76,17 @@ programs-table)
     [ "$(head -1 "$csv")" = 'program,scheme,courant_number,time,status,largest_error,l1_error,l2_error,smallest_value,largest_value,mass,mass_change,exact_integral,total_variation' ] ||
         fail "comparison.csv header: $(head -1 "$csv")"
     [ "$(wc -l <"$csv")" -eq 21 ] || fail "comparison.csv has $(wc -l <"$csv") lines, expected 21"
-    rows=$(awk 'NF == 14 && $1 ~ /^advect_/' "$scratch/stdout" | wc -l)
+    columns=$(head -1 "$csv" | awk -F, '{ print NF }')
+    rows=$(awk -v columns="$columns" 'NF == columns && $1 ~ /^advect_/' "$scratch/stdout" | wc -l)
     [ "$rows" -eq 20 ] || fail "the console shows $rows rows of figures, expected 20"
-    upwind=$(awk -F, '$1 == "advect_donor" { print $6, $7, $8, $12 }' "$csv" | sort -u)
+    upwind=$(csv_awk '$col["program"] == "advect_donor" {
+        print $col["largest_error"], $col["l1_error"], $col["l2_error"], $col["mass_change"] }' "$csv" | sort -u)
     [ "$upwind" = '0 0 0 0' ] || fail "upwind errors and mass change: $upwind"
-    growth=$(awk -F, '$1 == "advect_centred" { if (n++ && $6 + 0 <= last) bad++; last = $6 + 0 } END { print bad + 0 }' "$csv")
+    growth=$(csv_awk '$col["program"] == "advect_centred" {
+        error = $col["largest_error"] + 0; if (n++ && error <= last) bad++; last = error } END { print bad + 0 }' "$csv")
     [ "$growth" -eq 0 ] || fail "FTCS's largest error does not grow at every printed time"
-    leapfrog=$(awk -F, '$1 == "advect_midpoint" { printf "%.6f %.6f %.6f\n", $11, $12, $13 }' "$csv" | sort -u)
+    leapfrog=$(csv_awk '$col["program"] == "advect_midpoint" {
+        printf "%.6f %.6f %.6f\n", $col["mass"], $col["mass_change"], $col["exact_integral"] }' "$csv" | sort -u)
     [ "$leapfrog" = '0.210000 0.000000 0.200000' ] || fail "leapfrog mass, change, exact integral: $leapfrog"
     expect_only_finite_numbers "$results"
     ;;
@@ -91,10 +95,12 @@ compare-defaults)
     run_lab compare --results-dir "$results/"
     expect_status $? 0
     csv=$results/comparison.csv
-    schemes=$(awk -F, 'NR > 1 { print $1 }' "$csv" | uniq | tr '\n' ' ')
-    [ -n "$schemes" ] || fail "no schemes in comparison.csv"
+    schemes=$(catalogue_schemes)
+    [ -n "$schemes" ] || fail "--help names no schemes"
+    [ "$(csv_awk '{ print $col["scheme"] }' "$csv" | uniq | paste -s -d ' ')" = "$schemes" ] ||
+        fail "comparison.csv does not hold the catalogue's schemes, $schemes, in its order"
     for scheme in $schemes; do
-        [ "$(awk -F, -v s="$scheme" '$1 == s' "$csv" | wc -l)" -eq 5 ] || fail "$scheme has no 5 output rows"
+        [ "$(csv_awk -v s="$scheme" '$col["scheme"] == s' "$csv" | wc -l)" -eq 5 ] || fail "$scheme has no 5 output rows"
         expect_complete_png "$results/figures/$scheme.png"
         [ "$(grep -c '^# t = ' "$results/data/${scheme}_profiles.csv")" -eq 5 ] || fail "$scheme's profile data has no 5 times"
     done
@@ -119,7 +125,8 @@ periodic-wrap)
     # has crossed x = 1, come back at x = 0 and is exact, with its mass.
     run_lab compare --schemes upwind --courant 1 --profile square --outputs 10 --results-dir "$results"
     expect_status $? 0
-    figures=$(awk -F, 'NR > 1 { print $4, $5, $6, $11 }' "$results/comparison.csv" | sort -u)
+    figures=$(csv_awk '{ print $col["status"], $col["largest_error"], $col["l1_error"], $col["mass_change"] }' \
+        "$results/comparison.csv" | sort -u)
     [ "$figures" = 'ok 0 0 0' ] || fail "upwind at c = 1 is not exact with its mass at every output: $figures"
     ;;
 inflow-outflow)
@@ -127,9 +134,9 @@ inflow-outflow)
     # stays exact while the exact integral shrinks to what is still inside.
     run_lab compare --schemes upwind --courant 1 --profile square --boundary inflow --until 0.7 --outputs 7 --results-dir "$results"
     expect_status $? 0
-    errors=$(awk -F, 'NR > 1 { print $5 }' "$results/comparison.csv" | sort -u)
+    errors=$(csv_awk '{ print $col["largest_error"] }' "$results/comparison.csv" | sort -u)
     [ "$errors" = 0 ] || fail "largest errors: $errors"
-    integral=$(awk -F, 'NR > 1 { printf "%.6f ", $12 }' "$results/comparison.csv")
+    integral=$(csv_awk '{ printf "%.6f ", $col["exact_integral"] }' "$results/comparison.csv")
     [ "$integral" = '0.200000 0.200000 0.200000 0.200000 0.200000 0.200000 0.200000 0.100000 ' ] || fail "exact integrals: $integral"
     ;;
 diverged-early)

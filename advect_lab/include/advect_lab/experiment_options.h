@@ -4,6 +4,7 @@
 // one, and their checks: every fault is found before any work starts.
 
 #include "lab/experiment.h"
+#include "lab/number_text.h"
 
 #include <CLI/CLI.hpp>
 
@@ -44,8 +45,5 @@ std::optional<std::vector<const lab_scheme*>> choose_schemes(const std::string& 
 // "gaussian-square, periodic, J = 100, c = 0.8, T = 1": the experiment as
 // figure titles and the console name it.
 std::string experiment_caption(const experiment& settings, const experiment_grid& grid);
-
-// Shortest text that reads back as the same double.
-std::string round_trip_text(double value);
 
 } // namespace lab

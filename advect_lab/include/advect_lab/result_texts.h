@@ -1,11 +1,13 @@
 #pragma once
 
-// The texts of a lab run: the console table, the CSV of the figures at each
-// output time, the data behind the figures and the gnuplot script that draws
-// them. No NaN or infinity is ever written: a diverged level has its status
-// and empty cells.
+// The texts of a lab run: the console table, the data behind the figures and
+// the gnuplot script that draws them (comparison.csv is the lab's own). No
+// NaN or infinity is ever written: a diverged level has its status and empty
+// cells.
 
+#include "lab/comparison.h"
 #include "lab/experiment.h"
+#include "lab/number_text.h"
 
 #include <span>
 #include <string>
@@ -13,13 +15,8 @@
 
 namespace lab {
 
-enum class run_kind {
-    programs, // the four programs' cases: a program column, and each its own c
-    compare,  // one experiment: c and the grid in the caption
-};
-
+// The comparison as comparison.csv has it, with the console's numbers.
 std::string format_console_table(run_kind kind, std::span<const scheme_outcome> outcomes);
-std::string format_comparison_csv(run_kind kind, std::span<const scheme_outcome> outcomes);
 
 // One block per output time of x, u and the exact solution, blocks apart by
 // two blank lines (gnuplot's `index`).
@@ -66,8 +63,5 @@ std::string scheme_colour(std::size_t i);
 // in groups of `rows_per_group` with a blank line between (0: one group).
 std::string aligned_table(const std::vector<std::vector<std::string>>& rows, std::size_t text_columns,
                           std::size_t rows_per_group);
-
-// "%.6g" for the console.
-std::string console_number(double value);
 
 } // namespace lab

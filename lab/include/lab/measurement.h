@@ -3,7 +3,9 @@
 // What the lab measures of a level against the exact solution, over the
 // domain's points, every sum taken in increasing j.
 
+#include <array>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace lab {
@@ -23,7 +25,29 @@ struct level_measures {
     double total_variation;
 };
 
-// The figures of one level; `wraps` adds the term that joins the last point
+// One measure as every table shows it: its title on the console, its column
+// in the CSV files, and where a level keeps it. The rows' order is the
+// columns' order in the console, in comparison.csv and in the lab's digests.
+struct measure_column {
+    std::string_view console_title;
+    std::string_view csv_name;
+    double level_measures::*member;
+};
+
+inline constexpr std::array measure_columns{
+    measure_column{.console_title = "largest error", .csv_name = "largest_error", .member = &level_measures::largest_error},
+    measure_column{.console_title = "L1 error", .csv_name = "l1_error", .member = &level_measures::l1_error},
+    measure_column{.console_title = "L2 error", .csv_name = "l2_error", .member = &level_measures::l2_error},
+    measure_column{.console_title = "smallest u", .csv_name = "smallest_value", .member = &level_measures::smallest_value},
+    measure_column{.console_title = "largest u", .csv_name = "largest_value", .member = &level_measures::largest_value},
+    measure_column{.console_title = "mass", .csv_name = "mass", .member = &level_measures::mass},
+    measure_column{.console_title = "mass change", .csv_name = "mass_change", .member = &level_measures::mass_change},
+    measure_column{.console_title = "exact integral", .csv_name = "exact_integral", .member = &level_measures::exact_integral},
+    measure_column{.console_title = "total variation", .csv_name = "total_variation",
+                   .member = &level_measures::total_variation},
+};
+
+// The measures of one level; `wraps` adds the term that joins the last point
 // to the first on the periodic domain.
 level_measures measure_level(std::span<const double> u, std::span<const double> exact, double grid_spacing,
                             bool wraps);

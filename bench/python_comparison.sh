@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# python_comparison.sh ADVECT_LAB [ROUNDS]
+#
+# The whole process of one comparison run against the same run written in
+# numpy and in numba: upwind and Lax-Wendroff on sin(2 pi x), J = 10^6,
+# c = 0.8, T = 0.001 (1,250 steps), measured at t = 0 and T. Each round runs
+# the three in turn, so that a machine's load falls on all of them alike; the
+# medians of the rounds' wall times are printed, and the lab's as a multiple
+# of the others'. Needs python3-numpy and python3-numba; skips without them.
+set -euo pipefail
+
+lab=$(realpath "$1")
+rounds=${2:-5}
+here=$(dirname "$(realpath "$0")")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# Debian's python3 has Debian's numpy and numba, whatever python3 comes first
+# on the PATH.
+python=
+for candidate in python3 /usr/bin/python3; do
+    if "$candidate" -c 'import numpy, numba' 2>/dev/null; then
+        python=$candidate
+        break
+    fi
+done
+if [[ -z $python ]]; then
+    echo "python_comparison: skipped: python3-numpy and python3-numba are not installed"
+    exit 0
+fi
+
+points=1000000
+until=0.001
+
+seconds() {
+    local start end
+    start=$(date +%s.%N)
+    "$@" >"$scratch/stdout" 2>"$scratch/stderr" || { echo "failed: $*: $(cat "$scratch/stderr")" >&2; exit 1; }
+    end=$(date +%s.%N)
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", b - a }'
+}
+
+median() {
+    sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+printf '%-14s %10s %10s %10s %12s %12s\n' scheme "lab s" "numpy s" "numba s" "lab/numpy" "lab/numba"
+for scheme in upwind lax-wendroff; do
+    : >"$scratch/lab" && : >"$scratch/numpy" && : >"$scratch/numba"
+    for ((round = 0; round < rounds; ++round)); do
+        seconds "$lab" compare --schemes "$scheme" --points "$points" --profile sine --until "$until" --outputs 1 \
+            --results-dir "$scratch/lab-run" >>"$scratch/lab"
+        seconds "$python" "$here/advection_python.py" numpy "$scheme" "$points" "$until" "$scratch/numpy.csv" >>"$scratch/numpy"
+        seconds "$python" "$here/advection_python.py" numba "$scheme" "$points" "$until" "$scratch/numba.csv" >>"$scratch/numba"
+    done
+    lab_s=$(median <"$scratch/lab")
+    numpy_s=$(median <"$scratch/numpy")
+    numba_s=$(median <"$scratch/numba")
+    awk -v s="$scheme" -v l="$lab_s" -v p="$numpy_s" -v b="$numba_s" \
+        'BEGIN { printf "%-14s %10.3f %10.3f %10.3f %12.2f %12.2f\n", s, l, p, b, l / p, l / b }'
+done

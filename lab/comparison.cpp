@@ -1,0 +1,40 @@
+#include "lab/comparison.h"
+
+#include "lab/number_text.h"
+
+namespace lab {
+
+std::string_view status_text(const level_measures& measures)
+{
+    return measures.finite ? "ok" : "diverged";
+}
+
+std::string format_comparison_csv(run_kind kind, std::span<const scheme_outcome> outcomes)
+{
+    std::string csv = kind == run_kind::programs ? "program,scheme," : "scheme,";
+    csv += "courant_number,time,status";
+    for (const measure_column& column : measure_columns) {
+        csv += ',';
+        csv += column.csv_name;
+    }
+    csv += '\n';
+    for (const scheme_outcome& outcome : outcomes) {
+        for (const level_measures& measures : outcome.outputs) {
+            if (kind == run_kind::programs)
+                csv += outcome.name + "," + outcome.title + ",";
+            else
+                csv += outcome.name + ",";
+            csv += round_trip_text(outcome.courant_number) + "," + round_trip_text(measures.time) + ",";
+            csv += status_text(measures);
+            for (const measure_column& column : measure_columns) {
+                csv += ',';
+                if (measures.finite)
+                    csv += round_trip_text(measures.*column.member);
+            }
+            csv += '\n';
+        }
+    }
+    return csv;
+}
+
+} // namespace lab

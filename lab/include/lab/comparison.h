@@ -1,0 +1,29 @@
+#pragma once
+
+// A comparison of schemes with the exact solution as a table: one row per
+// scheme and output time, the measures in their columns' order, every number
+// in full precision. No NaN or infinity is ever written: a diverged level
+// has its status and empty cells.
+
+#include "lab/experiment.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace lab {
+
+enum class run_kind {
+    programs, // the four programs' cases: a program column, and each its own c
+    compare,  // one experiment: c and the grid in the caption
+};
+
+inline constexpr std::string_view comparison_table_name = "comparison.csv";
+
+// "ok", or "diverged" once a value is not finite.
+std::string_view status_text(const level_measures& measures);
+
+// comparison.csv's bytes.
+std::string format_comparison_csv(run_kind kind, std::span<const scheme_outcome> outcomes);
+
+} // namespace lab
