@@ -1,9 +1,11 @@
 #include "lab/stability.h"
 
 #include "lab/correctly_rounded.h"
+#include "lab/number_text.h"
 
 #include <tbb/parallel_for.h>
 
+#include <cstdio>
 #include <numbers>
 
 namespace lab {
@@ -146,6 +148,17 @@ std::optional<double> unstable_growth(const lab_scheme& scheme, double c)
     if (growth.verdict != stability_verdict::unstable)
         return std::nullopt;
     return growth.amplification;
+}
+
+std::optional<std::string> instability_warning(const lab_scheme& scheme, double c)
+{
+    const std::optional<double> growth = unstable_growth(scheme, c);
+    if (!growth)
+        return std::nullopt;
+    char factor[64];
+    std::snprintf(factor, sizeof factor, "%f", *growth);
+    return std::string(scheme.name) + " is unstable at c = " + round_trip_text(c) + ": a mode grows by up to " + factor
+           + " per step";
 }
 
 } // namespace lab

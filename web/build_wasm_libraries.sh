@@ -62,24 +62,32 @@ unpack() {
 export CFLAGS="-O2 -ffp-contract=off"
 export CXXFLAGS="-O2 -ffp-contract=off -fexceptions"
 
+# Each step's output goes to its log beside the sources, shown on failure.
+logged() {
+    local log=$1
+    shift
+    "$@" >"$log" 2>&1 || { tail -n 30 "$log" >&2; echo "$0: failed: $* (log: $log)" >&2; return 1; }
+}
+
 gmp=$(unpack gmp)
 # Debian's source leaves out the manual, which configure still lists.
 if [[ ! -f "$gmp/doc/Makefile.in" ]]; then
     mkdir -p "$gmp/doc"
     printf 'all:\ninstall:\nclean:\ndistclean:\ncheck:\n.PHONY: all install clean distclean check\n' >"$gmp/doc/Makefile.in"
 fi
-(cd "$gmp" && emconfigure ./configure --host=none --disable-assembly --disable-shared --enable-static \
-    --prefix="$prefix" >configure.log && emmake make -j"$jobs" >make.log && emmake make install >install.log)
+(cd "$gmp" && logged configure.log emconfigure ./configure --host=none --disable-assembly --disable-shared \
+    --enable-static --prefix="$prefix" && logged make.log emmake make -j"$jobs" && logged install.log emmake make install)
 
 mpfr=$(unpack mpfr4)
-(cd "$mpfr" && emconfigure ./configure --host=none --disable-shared --enable-static --prefix="$prefix" \
-    --with-gmp="$prefix" >configure.log && emmake make -C src -j"$jobs" >make.log \
-    && emmake make -C src install >install.log)
+(cd "$mpfr" && logged configure.log emconfigure ./configure --host=none --disable-shared --enable-static \
+    --prefix="$prefix" --with-gmp="$prefix" && logged make.log emmake make -C src -j"$jobs" \
+    && logged install.log emmake make -C src install)
 
 muparser=$(unpack muparser)
-(cd "$muparser" && emcmake cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
-    -DENABLE_OPENMP=OFF -DENABLE_SAMPLES=OFF -DENABLE_WIDE_CHAR=OFF -DCMAKE_INSTALL_PREFIX="$prefix" >configure.log \
-    && cmake --build build -j"$jobs" >make.log && cmake --install build >install.log)
+(cd "$muparser" && logged configure.log emcmake cmake -S . -B build -DCMAKE_BUILD_TYPE=Release \
+    -DBUILD_SHARED_LIBS=OFF -DENABLE_OPENMP=OFF -DENABLE_SAMPLES=OFF -DENABLE_WIDE_CHAR=OFF \
+    -DCMAKE_INSTALL_PREFIX="$prefix" && logged make.log cmake --build build -j"$jobs" \
+    && logged install.log cmake --install build)
 
 for dsc in "$sources"/*.dsc; do
     basename "$dsc" .dsc

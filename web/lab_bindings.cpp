@@ -5,7 +5,7 @@
 // numbers are the command line's to the bit.
 
 #include "advect_lab/experiment_options.h"
-#include "advect_lab/result_texts.h"
+#include "lab/comparison.h"
 #include "lab/experiment.h"
 #include "lab/march.h"
 #include "lab/measurement.h"
@@ -17,7 +17,6 @@
 #include <emscripten/val.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -120,16 +119,12 @@ val unstable_growth(const std::string& name, double c)
     return growth ? val(*growth) : val::null();
 }
 
+// advect_lab's warning for a scheme unstable at c, or an empty text.
 std::string instability_warning(const std::string& name, double c)
 {
     const lab::lab_scheme* scheme = lab::find_scheme(name);
-    const std::optional<double> growth = scheme ? lab::unstable_growth(*scheme, c) : std::nullopt;
-    if (!growth)
-        return "";
-    char factor[64];
-    std::snprintf(factor, sizeof factor, "%f", *growth);
-    return "warning: " + name + " is unstable at c = " + lab::round_trip_text(c) + ": a mode grows by up to " + factor
-           + " per step";
+    const std::optional<std::string> warning = scheme ? lab::instability_warning(*scheme, c) : std::nullopt;
+    return warning ? "warning: " + *warning : "";
 }
 
 // The smallest and largest value of the exact solution at t = 0.

@@ -185,9 +185,10 @@
         let solutionPlot = null;
         let growthPlot = null;
         let phasePlot = null;
+        let growthSchemes = [];
         function solutionPlotFor(names, range) {
             if (solutionPlot) solutionPlot.destroy();
-            const series = [{ label: "x" }, { label: "exact", stroke: "#000", width: 2, dash: [8, 5] }];
+            const series = [{ label: "x" }, { label: "exact", stroke: "#000000", width: 2, dash: [8, 5] }];
             names.forEach((name) => series.push({
                 label: byName.get(name).title, stroke: palette[catalogue.indexOf(byName.get(name)) % palette.length],
                 width: 1.5, spanGaps: false,
@@ -222,6 +223,7 @@
             $("modes-courant").textContent = "c = " + String(c);
             const linear = settings.schemes.split(",").filter((name) => byName.get(name) && byName.get(name).linear);
             const curves = linear.map((name) => ({ scheme: byName.get(name), curves: lab.modeCurves(name, c) }));
+            growthSchemes = linear;
             growthPlot = modesPlot($("growth-plot"), growthPlot, "largest |G(θ)| per step", "|G|", linear.length, curves, c);
             phasePlot = modesPlot($("phase-plot"), phasePlot, "relative phase speed", "phase speed / a", linear.length,
                 curves, c);
@@ -403,7 +405,14 @@
             csv.hidden = false;
         }
         document.body.dataset.ready = "true";
-        window.advectLab = { lab, run: () => run };
+        // What the plots show, for a script or a test that drives the page.
+        window.advectLab = {
+            solutionData: () => ({ time: run ? run.time() : null, level: run ? run.level() : null,
+                data: solutionPlot.data.map((series) => Array.from(series)) }),
+            growthData: () => growthSchemes.map((name, i) => ({ name, values: Array.from(growthPlot.data[i + 1]) })),
+            seriesColours: () => solutionPlot.series.slice(1).map((series) => ({ label: series.label,
+                stroke: typeof series.stroke === "function" ? series.stroke(solutionPlot, 0) : series.stroke })),
+        };
     }
 
     createAdvectLab().then(start, (error) => {

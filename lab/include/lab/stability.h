@@ -10,6 +10,7 @@
 #include <complex>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -73,5 +74,9 @@ double stable_courant_max(std::span<const double> diagram);
 // The largest |G| of a linear scheme that is unstable at c; nothing for a
 // stable or nonlinear one.
 std::optional<double> unstable_growth(const lab_scheme& scheme, double c);
+
+// "ftcs is unstable at c = 0.8: a mode grows by up to 1.280625 per step" for
+// a scheme unstable at c, as every front on the lab warns; nothing otherwise.
+std::optional<std::string> instability_warning(const lab_scheme& scheme, double c);
 
 } // namespace lab
