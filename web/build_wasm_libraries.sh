@@ -22,8 +22,8 @@ packages=(gmp mpfr4 muparser)
 if [[ -f "$stamp" ]]; then
     exit 0
 fi
-for tool in emconfigure emmake emcmake apt-get dpkg-source; do
-    command -v "$tool" >/dev/null || { echo "$0: $tool not found (install emscripten and dpkg-dev)" >&2; exit 1; }
+for tool in emconfigure emmake emcmake apt-get dpkg-source make m4; do
+    command -v "$tool" >/dev/null || { echo "$0: $tool not found (Debian: emscripten, dpkg-dev, make, m4)" >&2; exit 1; }
 done
 jobs=$(($(nproc) < 8 ? $(nproc) : 8))
 # emcc's JavaScript passes need Debian's node modules (acorn).

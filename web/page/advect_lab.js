@@ -407,6 +407,7 @@
         document.body.dataset.ready = "true";
         // What the plots show, for a script or a test that drives the page.
         window.advectLab = {
+            lab,
             solutionData: () => ({ time: run ? run.time() : null, level: run ? run.level() : null,
                 data: solutionPlot.data.map((series) => Array.from(series)) }),
             growthData: () => growthSchemes.map((name, i) => ({ name, values: Array.from(growthPlot.data[i + 1]) })),
