@@ -68,14 +68,14 @@ experiment_choice check_compare_command(const compare_options& options)
     return choice;
 }
 
-int run_compare_command(const experiment& settings, const std::string& results_directory)
+std::optional<compare_record> run_compare(const experiment& settings)
 {
     for (const lab_scheme* scheme : settings.schemes)
         warn_if_unstable(*scheme, settings.courant_number);
-    const experiment_grid grid = lay_out_grid(settings);
+    experiment_grid grid = lay_out_grid(settings);
     note_end_time(settings, grid);
     if (!memory_available(experiment_storage_bytes(settings, grid)))
-        return 1;
+        return std::nullopt;
 
     catch_interrupting_signals();
     run_control control;
@@ -86,18 +86,23 @@ int run_compare_command(const experiment& settings, const std::string& results_d
         result = run_experiment(settings, grid, control);
     }
     if (!run_completed(result))
-        return 1;
+        return std::nullopt;
 
     const std::string caption = experiment_caption(settings, grid);
     print(caption + " (" + std::to_string(grid.steps) + " steps of dt = " + round_trip_text(grid.time_step) + ")\n\n");
     print(format_console_table(run_kind::compare, result.schemes));
     for (const scheme_outcome& outcome : result.schemes)
         report_divergence(outcome);
+    print(beyond_range_notes(result.schemes));
+    run_files files = comparison_files(run_kind::compare, result.schemes, caption);
+    return compare_record{.settings = settings, .grid = std::move(grid), .outcomes = std::move(result.schemes),
+                          .files = std::move(files)};
+}
 
-    result_set results(results_directory);
-    add_comparison_files(results, run_kind::compare, result.schemes, caption);
-    const int status = put_results_in_place(results, "comparison.csv");
-    return status != 0 ? status : console_failed() ? 1 : 0;
+int run_compare_command(const experiment& settings, const std::string& results_directory)
+{
+    const std::optional<compare_record> record = run_compare(settings);
+    return record ? command_status(write_run_files(results_directory, record->files)) : 1;
 }
 
 } // namespace lab

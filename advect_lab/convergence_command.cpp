@@ -38,29 +38,27 @@ constexpr int most_refinements = 12;
 constexpr std::string_view l2_data = "data/convergence_l2.csv";
 constexpr std::string_view convergence_figure = "figures/convergence.png";
 
-struct study_grid {
-    experiment settings;
-    experiment_grid grid;
-};
-
 // The three norms in the order the files give them.
 std::array<double, 3> norms(const level_measures& figures)
 {
     return {figures.l1_error, figures.l2_error, figures.largest_error};
 }
 
-// log2(E(J) / E(2J)), or nothing where either run diverged or the finer
-// error is 0 (an exact scheme has no order).
+} // namespace
+
 std::optional<double> observed_order(const level_measures& coarse, const level_measures& fine, std::size_t norm)
 {
     if (!coarse.finite || !fine.finite)
         return std::nullopt;
     const double coarse_error = norms(coarse)[norm];
     const double fine_error = norms(fine)[norm];
-    if (!(coarse_error > 0.0) || !(fine_error > 0.0))
+    // An error beyond the double range is infinite here and has no order either.
+    if (!(coarse_error > 0.0) || !(fine_error > 0.0) || !std::isfinite(coarse_error) || !std::isfinite(fine_error))
         return std::nullopt;
     return correctly_rounded_log2(coarse_error / fine_error);
 }
+
+namespace {
 
 std::string order_text(const std::optional<double>& order, std::string (*number)(double))
 {
@@ -96,9 +94,6 @@ void note_end_times(const std::vector<study_grid>& grids)
     }
 }
 
-// outcomes[g][s]: scheme s on grid g, final level at outputs.back().
-using study_outcomes = std::vector<std::vector<scheme_outcome>>;
-
 std::string format_convergence_csv(const std::vector<study_grid>& grids, const study_outcomes& outcomes)
 {
     std::string csv = "scheme,points,grid_spacing,steps,end_time,status,l1_error,l2_error,largest_error,"
@@ -112,8 +107,8 @@ std::string format_convergence_csv(const std::vector<study_grid>& grids, const s
                    + round_trip_text(grids[g].grid.end_time) + "," + (figures.finite ? "ok" : "diverged");
             for (const double error : norms(figures)) {
                 csv += ',';
-                if (figures.finite)
-                    csv += round_trip_text(error);
+                if (const std::optional<double> value = tabled(figures, error))
+                    csv += round_trip_text(*value);
             }
             for (std::size_t norm = 0; norm < 3; ++norm) {
                 csv += ",";
@@ -146,12 +141,20 @@ std::string format_convergence_table(const std::vector<study_grid>& grids, const
         std::vector<std::string> row{outcomes[finest][s].title};
         for (std::size_t norm = 0; norm < 3; ++norm)
             row.push_back(order_text(observed_order(coarse, fine, norm), console_number));
-        row.push_back(fine.finite ? console_number(fine.l2_error) : "");
+        const std::optional<double> l2_error = tabled(fine, fine.l2_error);
+        row.push_back(l2_error ? console_number(*l2_error) : "");
         const std::string diverged = diverged_grids(grids, outcomes, s);
         row.push_back(diverged.empty() ? "ok" : "diverged on J = " + diverged);
         rows.push_back(std::move(row));
     }
     return aligned_table(rows, 1, 0);
+}
+
+// An exact run has no point on a log axis, nor has a diverged one or one
+// whose error lies beyond the double range.
+bool has_plotted_l2_error(const level_measures& figures)
+{
+    return figures.finite && figures.l2_error > 0.0 && std::isfinite(figures.l2_error);
 }
 
 std::string format_l2_data(const std::vector<study_grid>& grids, const study_outcomes& outcomes)
@@ -163,7 +166,7 @@ std::string format_l2_data(const std::vector<study_grid>& grids, const study_out
         data += "# " + outcomes.front()[s].title + "\n";
         for (std::size_t g = 0; g < grids.size(); ++g) {
             const level_measures& figures = outcomes[g][s].outputs.back();
-            if (figures.finite && figures.l2_error > 0.0)
+            if (has_plotted_l2_error(figures))
                 data += round_trip_text(grids[g].grid.grid_spacing) + "," + round_trip_text(figures.l2_error) + "\n";
         }
     }
@@ -179,7 +182,7 @@ std::string format_convergence_script(const std::vector<study_grid>& grids, cons
 {
     std::vector<double> coarsest;
     for (const scheme_outcome& outcome : outcomes.front())
-        if (outcome.outputs.back().finite && outcome.outputs.back().l2_error > 0.0)
+        if (has_plotted_l2_error(outcome.outputs.back()))
             coarsest.push_back(outcome.outputs.back().l2_error);
     std::ranges::sort(coarsest);
     const double anchor = coarsest.empty() ? 1.0 : coarsest[coarsest.size() / 2];
@@ -250,21 +253,20 @@ experiment_choice check_convergence_command(const convergence_options& options)
     if (!choice.chosen)
         return choice;
     const long long finest = static_cast<long long>(options.experiment.points) << (options.refinements - 1);
-    constexpr long long most_points = 100'000'000;
-    if (finest > most_points) {
+    if (finest > most_intervals) {
         choice.chosen.reset();
         choice.why_not = "--refinements: the finest grid, " + std::to_string(options.experiment.points) + " * 2^"
                          + std::to_string(options.refinements - 1) + " = " + std::to_string(finest)
-                         + " points, is more than " + std::to_string(most_points);
+                         + " points, is more than " + std::to_string(most_intervals);
     }
     return choice;
 }
 
-int run_convergence_command(const experiment& coarsest, const convergence_options& options)
+std::optional<convergence_record> run_convergence(const experiment& coarsest, const convergence_options& options)
 {
     for (const lab_scheme* scheme : coarsest.schemes)
         warn_if_unstable(*scheme, coarsest.courant_number);
-    const std::vector<study_grid> grids = lay_out_study(coarsest, options.refinements);
+    std::vector<study_grid> grids = lay_out_study(coarsest, options.refinements);
     note_end_times(grids);
     // Every grid may march at once.
     std::size_t bytes = 0;
@@ -274,7 +276,7 @@ int run_convergence_command(const experiment& coarsest, const convergence_option
         updates += experiment_updates(study.settings, study.grid);
     }
     if (!memory_available(bytes))
-        return 1;
+        return std::nullopt;
 
     catch_interrupting_signals();
     run_control control;
@@ -291,12 +293,12 @@ int run_convergence_command(const experiment& coarsest, const convergence_option
     study_outcomes outcomes;
     for (experiment_result& result : results) {
         if (!run_completed(result))
-            return 1;
+            return std::nullopt;
         outcomes.push_back(std::move(result.schemes));
     }
 
     const std::string caption = coarsest.profile.name() + ", "
-                                + (coarsest.boundary == boundary_kind::periodic ? "periodic" : "inflow")
+                                + std::string(coarsest.boundary->caption)
                                 + ", c = " + round_trip_text(coarsest.courant_number) + ", T = "
                                 + round_trip_text(coarsest.end_time) + ", J = "
                                 + std::to_string(grids.front().settings.intervals) + " to "
@@ -306,14 +308,20 @@ int run_convergence_command(const experiment& coarsest, const convergence_option
           + std::to_string(grids.back().settings.intervals) + "\n\n");
     print(format_convergence_table(grids, outcomes));
 
-    result_set files(options.results_directory);
-    files.add_file("convergence.csv", format_convergence_csv(grids, outcomes));
-    files.add_file(std::string(l2_data), format_l2_data(grids, outcomes));
-    files.add_figures({.name = std::string(figure_script_name),
-                       .text = format_convergence_script(grids, outcomes, caption),
-                       .figures = {std::string(convergence_figure)}});
-    const int status = put_results_in_place(files, "convergence.csv");
-    return status != 0 ? status : console_failed() ? 1 : 0;
+    run_files files{.table = "convergence.csv", .files = {}, .figures = std::nullopt};
+    files.add(files.table, format_convergence_csv(grids, outcomes));
+    files.add(std::string(l2_data), format_l2_data(grids, outcomes));
+    files.figures = figure_script{.name = std::string(figure_script_name),
+                                  .text = format_convergence_script(grids, outcomes, caption),
+                                  .figures = {std::string(convergence_figure)}};
+    return convergence_record{.coarsest = coarsest, .grids = std::move(grids), .outcomes = std::move(outcomes),
+                              .files = std::move(files)};
+}
+
+int run_convergence_command(const experiment& coarsest, const convergence_options& options)
+{
+    const std::optional<convergence_record> record = run_convergence(coarsest, options);
+    return record ? command_status(write_run_files(options.results_directory, record->files)) : 1;
 }
 
 } // namespace lab

@@ -1,10 +1,7 @@
 #include "advect_lab/experiment_options.h"
 
-#include "common/advection_frame.h"
-
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace lab {
 
@@ -32,27 +29,6 @@ CLI::Validator positive_finite(std::string description)
     return finite_in(0.0, false, std::numeric_limits<double>::max(), std::move(description));
 }
 
-std::string console_count(double count)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", count);
-    return text;
-}
-
-// The first grid point where a profile the user wrote is not finite; the
-// built-in ones are finite everywhere.
-std::optional<double> first_point_not_finite(const experiment& settings, const experiment_grid& grid)
-{
-    if (settings.profile.is_built_in())
-        return std::nullopt;
-    for (int j = 0; j < grid.domain_points; ++j) {
-        const double x = grid_position(j, grid.grid_spacing);
-        if (!std::isfinite(settings.profile.value(x)))
-            return x;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 void add_scheme_option(CLI::App& command, std::string& schemes)
@@ -65,7 +41,7 @@ void add_courant_option(CLI::App& command, double& courant_number)
 {
     command.add_option("--courant", courant_number, "the Courant number c = a dt / dx, 0 < C <= 10")
         ->type_name("C")
-        ->check(finite_in(0.0, false, 10.0, "a number with 0 < C <= 10"))
+        ->check(finite_in(0.0, false, largest_courant_number, "a number with 0 < C <= 10"))
         ->capture_default_str();
 }
 
@@ -75,13 +51,16 @@ void add_experiment_options(CLI::App& command, experiment_options& options)
     add_courant_option(command, options.courant_number);
     command.add_option("--points", options.points, "J: dx = 1/J on [0, 1], at least 4")
         ->type_name("J")
-        ->check(CLI::Range(4, 100'000'000))
+        ->check(CLI::Range(fewest_intervals, most_intervals))
         ->capture_default_str();
     std::string profile_help = "square, sine, gaussian-square, wave-packet, or u0(x) as an expression in x";
     command.add_option("--profile", options.profile, profile_help)->type_name("NAME")->capture_default_str();
-    command.add_option("--boundary", options.boundary, "periodic or inflow")
+    std::vector<std::string> boundaries;
+    for (const domain_rule& rule : domain_rules())
+        boundaries.emplace_back(rule.name);
+    command.add_option("--boundary", options.boundary, domain_rule_name_list())
         ->type_name("NAME")
-        ->check(CLI::IsMember({"periodic", "inflow"}))
+        ->check(CLI::IsMember(boundaries))
         ->capture_default_str();
     command.add_option("--until", options.end_time, "end time T, reached in round(T / dt) steps")
         ->type_name("T")
@@ -89,7 +68,7 @@ void add_experiment_options(CLI::App& command, experiment_options& options)
         ->capture_default_str();
     command.add_option("--outputs", options.outputs, "K: output levels round(k N / K), k = 0..K")
         ->type_name("K")
-        ->check(CLI::Range(1, 1'000'000))
+        ->check(CLI::Range(1, most_outputs))
         ->capture_default_str();
     command.add_option("--speed", options.speed, "the speed a > 0; dt = c dx / a")
         ->type_name("A")
@@ -145,57 +124,16 @@ experiment_choice choose_experiment(const experiment_options& options)
                         .courant_number = options.courant_number,
                         .intervals = options.points,
                         .profile = std::move(*profile),
-                        .boundary = options.boundary == "inflow" ? boundary_kind::inflow : boundary_kind::periodic,
+                        .boundary = find_domain_rule(options.boundary),
                         .end_time = options.end_time,
                         .outputs = options.outputs,
                         .speed = options.speed};
 
-    // The inflow domain sweeps points 1..J-1 and the periodic one all J, and
-    // every scheme's stencil must fit inside them.
-    for (const lab_scheme* scheme : settings.schemes) {
-        const int needed = scheme->reach_left + scheme->reach_right + 2;
-        if (settings.intervals < needed) {
-            choice.why_not = "--points: " + std::string(scheme->name) + " needs at least " + std::to_string(needed)
-                             + " points";
-            return choice;
-        }
-    }
-    const experiment_grid grid = lay_out_grid(settings);
-    // A step count that no int holds would wrap around into another run.
-    const double ratio = step_ratio(settings);
-    if (!std::isfinite(ratio) || ratio + 0.5 > most_steps) {
-        choice.why_not = "--until: T = " + round_trip_text(settings.end_time) + " takes " + console_count(ratio)
-                         + " steps of dt = " + round_trip_text(grid.time_step) + ", more than "
-                         + std::to_string(static_cast<long long>(most_steps));
+    choice.why_not = check_experiment(settings);
+    if (!choice.why_not.empty())
         return choice;
-    }
-    if (const std::optional<double> x = first_point_not_finite(settings, grid)) {
-        choice.why_not = "--profile: '" + settings.profile.name() + "' is not a finite number at x = " + round_trip_text(*x);
-        return choice;
-    }
-    if (!std::isfinite(exact_integral(settings.profile, settings.boundary, 0.0))) {
-        choice.why_not = "--profile: the integral of '" + settings.profile.name() + "' over [0, 1] is not finite";
-        return choice;
-    }
-    if (grid.steps < 1) {
-        choice.why_not = "--until: T = " + round_trip_text(settings.end_time) + " is less than half a time step (dt = "
-                         + round_trip_text(grid.time_step) + ")";
-        return choice;
-    }
-    if (settings.outputs > grid.steps) {
-        choice.why_not = "--outputs: " + std::to_string(settings.outputs) + " outputs are more than the "
-                         + std::to_string(grid.steps) + " steps";
-        return choice;
-    }
     choice.chosen = std::move(settings);
     return choice;
-}
-
-std::string experiment_caption(const experiment& settings, const experiment_grid& grid)
-{
-    return settings.profile.name() + ", " + (settings.boundary == boundary_kind::periodic ? "periodic" : "inflow")
-           + ", J = " + std::to_string(settings.intervals) + ", c = " + round_trip_text(settings.courant_number)
-           + ", T = " + round_trip_text(grid.end_time);
 }
 
 } // namespace lab

@@ -34,7 +34,7 @@ CLI::App* add_programs_command(CLI::App& lab, programs_options& options)
     return command;
 }
 
-int run_programs_command(const programs_options& options)
+std::optional<programs_record> run_programs()
 {
     for (const program_case& program : program_cases)
         warn_if_unstable(program_scheme(program), program_courant_number(program));
@@ -48,17 +48,21 @@ int run_programs_command(const programs_options& options)
             end_by_interrupting_signal();
         if (!result) {
             report("cannot obtain the memory for " + std::string(program.program));
-            return 1;
+            return std::nullopt;
         }
         outcomes.push_back(std::move(result->outcome));
     }
 
     print(format_console_table(run_kind::programs, outcomes));
+    print(beyond_range_notes(outcomes));
+    run_files files = comparison_files(run_kind::programs, outcomes, "");
+    return programs_record{.outcomes = std::move(outcomes), .files = std::move(files)};
+}
 
-    result_set results(options.results_directory);
-    add_comparison_files(results, run_kind::programs, outcomes, "");
-    const int status = put_results_in_place(results, "comparison.csv");
-    return status != 0 ? status : console_failed() ? 1 : 0;
+int run_programs_command(const programs_options& options)
+{
+    const std::optional<programs_record> record = run_programs();
+    return record ? command_status(write_run_files(options.results_directory, record->files)) : 1;
 }
 
 } // namespace lab

@@ -3,22 +3,19 @@
 
 #include "advect_lab/commands.h"
 #include "advect_lab/console.h"
-#include "advect_lab/figure_check.h"
 #include "advect_lab/interruption.h"
 #include "advect_lab/report_page.h"
 #include "advect_lab/result_set.h"
 #include "advect_lab/result_texts.h"
+#include "advect_lab/run_support.h"
 #include "lab/program_cases.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
-#include <sstream>
 
 namespace lab {
 
@@ -36,58 +33,6 @@ constexpr const char* report_description =
     "per scheme on what they show. The page needs neither a network nor a script, and every path in it is\n"
     "relative: the directory can be moved or zipped and still opens in a browser. Its path is the last line\n"
     "printed.";
-
-// A table's CSV as rows, its cells found by their column's title.
-struct csv_table {
-    std::vector<std::string> titles;
-    std::vector<std::vector<std::string>> rows;
-
-    explicit csv_table(std::string_view text)
-    {
-        rows = csv_rows(text);
-        if (!rows.empty()) {
-            titles = rows.front();
-            rows.erase(rows.begin());
-        }
-    }
-    std::string cell(const std::vector<std::string>& row, std::string_view title) const
-    {
-        const auto at = std::ranges::find(titles, title);
-        const auto column = static_cast<std::size_t>(at - titles.begin());
-        return at != titles.end() && column < row.size() ? row[column] : std::string{};
-    }
-    double number(const std::vector<std::string>& row, std::string_view title) const
-    {
-        const std::string text = cell(row, title);
-        return text.empty() ? std::nan("") : std::strtod(text.c_str(), nullptr);
-    }
-    // The rows of each value of the column, in the order they first appear.
-    std::vector<std::vector<const std::vector<std::string>*>> groups(std::string_view title) const
-    {
-        std::vector<std::string> keys;
-        std::vector<std::vector<const std::vector<std::string>*>> grouped;
-        for (const std::vector<std::string>& row : rows) {
-            const std::string key = cell(row, title);
-            const auto at = std::ranges::find(keys, key);
-            if (at == keys.end()) {
-                keys.push_back(key);
-                grouped.emplace_back();
-            }
-            grouped[static_cast<std::size_t>(std::ranges::find(keys, key) - keys.begin())].push_back(&row);
-        }
-        return grouped;
-    }
-};
-
-std::optional<std::string> read_text(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::ostringstream text;
-    text << file.rdbuf();
-    return file.bad() ? std::nullopt : std::optional<std::string>{text.str()};
-}
 
 // With the fewest significant digits, three at least, that tell them apart,
 // so that a sentence never calls two different numbers the same.
@@ -129,29 +74,39 @@ std::string change_text(double from, double to, const std::string& time)
     return std::string(to > from ? "rises" : "falls") + " from " + from_text + " to " + to_text + when;
 }
 
-// What the figures of one scheme show, from its rows of the comparison table
-// (one per output time): every number in it is the table's.
-std::string scheme_paragraph(const csv_table& table, const std::vector<const std::vector<std::string>*>& rows)
+// A measure as its table cell reads back: NaN where the cell is empty.
+double table_value(const level_measures& measures, double level_measures::*member)
 {
-    const std::vector<std::string>& first = *rows.front();
-    const auto last_ok = std::ranges::find_if(rows.rbegin(), rows.rend(),
-                                              [&](const auto* row) { return table.cell(*row, "status") == "ok"; });
+    return tabled(measures, measures.*member).value_or(std::nan(""));
+}
+
+// What the figures of one scheme show, from its levels at the output times
+// (comparison.csv's rows): every number in it is the table's, times in the
+// table's own text.
+std::string scheme_paragraph(const scheme_outcome& outcome)
+{
+    const std::vector<level_measures>& rows = outcome.outputs;
+    const level_measures& first = rows.front();
+    const auto finite = [](const level_measures& measures) { return measures.finite; };
+    const auto last_ok = std::ranges::find_if(rows.rbegin(), rows.rend(), finite);
     if (last_ok == rows.rend())
         return "No output time has finite values.";
-    const std::vector<std::string>& last = **last_ok;
-    const std::string time = table.cell(last, "time");
+    const level_measures& last = *last_ok;
+    const std::string time = round_trip_text(last.time);
     std::string text;
-    const auto diverged = std::ranges::find_if(rows, [&](const auto* row) { return table.cell(*row, "status") == "diverged"; });
+    const auto diverged = std::ranges::find_if_not(rows, finite);
     if (diverged != rows.end())
-        text += "It diverges: at t = " + table.cell(**diverged, "time")
+        text += "It diverges: at t = " + round_trip_text(diverged->time)
                 + " its values are no longer finite, and the figures end at t = " + time + ". ";
 
-    const double largest0 = table.number(first, "largest_value");
-    const double largest = table.number(last, "largest_value");
-    const double smallest0 = table.number(first, "smallest_value");
-    const double smallest = table.number(last, "smallest_value");
-    const double variation0 = table.number(first, "total_variation");
-    const double variation = table.number(last, "total_variation");
+    const auto at_first = [&](double level_measures::*member) { return table_value(first, member); };
+    const auto at_last = [&](double level_measures::*member) { return table_value(last, member); };
+    const double largest0 = at_first(&level_measures::largest_value);
+    const double largest = at_last(&level_measures::largest_value);
+    const double smallest0 = at_first(&level_measures::smallest_value);
+    const double smallest = at_last(&level_measures::smallest_value);
+    const double variation0 = at_first(&level_measures::total_variation);
+    const double variation = at_last(&level_measures::total_variation);
     text += "Its largest value " + change_text(largest0, largest, time) + ", and its smallest "
             + change_text(smallest0, smallest, "") + ". Its total variation "
             + change_text(variation0, variation, "");
@@ -165,90 +120,139 @@ std::string scheme_paragraph(const csv_table& table, const std::vector<const std
         text += ": with no new extreme and less variation, it smears the profile";
     else
         text += ": it stays within the profile's range";
-    text += ". Its largest error at t = " + time + " is "
-            + number_text(table.number(last, "largest_error")) + " and its L1 error "
-            + number_text(table.number(last, "l1_error")) + "; ";
-    const double mass_change = table.number(last, "mass_change");
-    const double mass = table.number(last, "mass");
+    text += ". Its largest error at t = " + time + " is " + number_text(at_last(&level_measures::largest_error))
+            + " and its L1 error " + number_text(at_last(&level_measures::l1_error)) + "; ";
+    const double mass = at_last(&level_measures::mass);
+    const double mass_change = at_last(&level_measures::mass_change);
     text += nearly_equal(mass - mass_change, mass)
                 ? "its mass " + number_text(mass) + " is kept to rounding (change " + number_text(mass_change) + ")."
                 : "its mass changes by " + number_text(mass_change) + " to " + number_text(mass)
-                      + ", against an exact integral of " + number_text(table.number(last, "exact_integral")) + ".";
+                      + ", against an exact integral of " + number_text(at_last(&level_measures::exact_integral)) + ".";
     return text;
 }
 
-// The figures a section's script draws, in its order, that are in place and
-// complete; relative to the page.
-std::vector<std::string> drawn_figures(const fs::path& results, const std::string& section)
+// What the growth factor says of one scheme at the analysis's c.
+std::string stability_paragraph(const scheme_stability& analysis, double courant_number)
 {
-    std::vector<std::string> figures;
-    const std::optional<std::string> script = read_text(results / section / figure_script_name);
-    if (!script)
-        return figures;
-    std::istringstream lines(*script);
-    const std::string prefix = "set output '";
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.starts_with(prefix) || !line.ends_with("'"))
-            continue;
-        const std::string name = line.substr(prefix.size(), line.size() - prefix.size() - 1);
-        if (figure_file_fault(results / section / name).empty()
-            && std::ranges::find(figures, section + "/" + name) == figures.end())
-            figures.push_back(section + "/" + name);
-    }
-    return figures;
+    const std::string verdict(verdict_of(analysis));
+    const std::string c = round_trip_text(courant_number);
+    const std::string range = number_text(analysis.courant_max);
+    if (!analysis.scheme->linear)
+        return "It is " + verdict + ": its flux limiter makes each step depend on the solution itself, so no one "
+               "growth factor per mode describes it.";
+    const std::string growth = number_text(analysis.growth.amplification);
+    const std::string theta = number_text(analysis.growth.at_theta);
+    std::string text = "At c = " + c + " it is " + verdict + ": ";
+    if (verdict == "unstable")
+        text += "a mode grows by up to " + growth + " per step, at theta = " + theta + ".";
+    else if (verdict == "neutral")
+        text += "every mode keeps its size, |G| within 1e-12 of 1 at every theta (largest " + growth + ").";
+    else
+        text += "no mode grows, and the largest |G| is " + growth + ", at theta = " + theta + ".";
+    return text + (analysis.courant_max > 0.0 ? " It is stable for c up to " + range + "."
+                                              : " It is stable for no c in (0, 3].");
 }
 
-// The section's tables, data and figure script, sorted; relative to the page.
-std::vector<std::string> data_files(const fs::path& results, const std::string& section)
+// How the error of scheme s falls over the study's grids.
+std::string convergence_paragraph(const convergence_record& record, std::size_t s)
 {
-    std::vector<std::string> files;
-    std::error_code failure;
-    for (fs::recursive_directory_iterator it(results / section, failure), end; !failure && it != end; it.increment(failure)) {
-        const fs::path& path = it->path();
-        if (it->is_regular_file() && (path.extension() == ".csv" || path.extension() == ".gp"))
-            files.push_back(section + "/" + path.lexically_relative(results / section).generic_string());
+    const auto final_level = [&](std::size_t g) -> const level_measures& { return record.outcomes[g][s].outputs.back(); };
+    const auto points = [&](std::size_t g) { return std::to_string(record.grids[g].settings.intervals); };
+    // An order the table leaves empty reads back as NaN.
+    const auto order = [&](std::size_t g, std::size_t norm) {
+        return observed_order(final_level(g - 1), final_level(g), norm).value_or(std::nan(""));
+    };
+    const std::size_t grids = record.grids.size();
+    std::size_t diverged = 0;
+    while (diverged < grids && final_level(diverged).finite)
+        ++diverged;
+    if (diverged == 0)
+        return "It diverges on every grid, from J = " + points(0) + ".";
+    const std::size_t finest = diverged - 1;
+    const auto [from, to] = number_texts(table_value(final_level(0), &level_measures::l2_error),
+                                         table_value(final_level(finest), &level_measures::l2_error));
+    std::string text = "Its L2 error at T is " + from + " on J = " + points(0) + " and " + to + " on J = " + points(finest);
+    if (finest > 0 && observed_order(final_level(finest - 1), final_level(finest), 1)) {
+        const double p = order(finest, 1);
+        text += "; the observed L2 order between J = " + points(finest - 1) + " and J = " + points(finest) + " is "
+                + number_text(p) + " (L1 " + number_text(order(finest, 0)) + ", largest error "
+                + number_text(order(finest, 2)) + ")";
+        if (std::fabs(p - std::round(p)) < 0.15 && std::round(p) >= 1.0)
+            text += ", close to " + number_text(std::round(p));
+        else if (p < 0.0)
+            text += ": the error grows as the grid is refined";
     }
-    std::ranges::sort(files);
-    return files;
+    text += ".";
+    if (diverged != grids)
+        text += " It diverges on J = " + points(diverged) + (diverged + 1 == grids ? "" : " and finer")
+                + ", where its orders are left empty.";
+    return text;
 }
 
-// One experiment of the report: how it runs into its directory, and what
-// its page section shows besides its tables and figures.
+// Writes a run's files into the section's directory, then gives the section
+// the run's table, the figures drawn and the data behind them, all relative
+// to the page, as the record names them.
+int write_section_files(const std::string& directory, const run_files& files, page_section& section)
+{
+    const written_files written = write_run_files(directory, files);
+    if (const int status = command_status(written); status != 0)
+        return status;
+    section.tables.push_back({.path = section.id + "/" + files.table, .text = std::string(files.bytes(files.table))});
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : files.files)
+        names.push_back(name);
+    if (files.figures) {
+        names.push_back(files.figures->name);
+        if (written.figures_drawn)
+            for (const std::string& figure : files.figures->figures)
+                section.figures.push_back(section.id + "/" + figure);
+    }
+    for (const std::string& name : names) {
+        const std::string extension = fs::path(name).extension().string();
+        if (extension == ".csv" || extension == ".gp")
+            section.files.push_back(section.id + "/" + name);
+    }
+    std::ranges::sort(section.files);
+    return 0;
+}
+
+// One experiment of the report: what its page section says of it, and how
+// it runs into its directory and fills the section from the run's record.
 struct report_part {
     std::string id; // its directory in DIR, and its anchor on the page
     std::string title;
     std::string summary;
-    std::vector<std::string> tables;
-    std::function<int(const std::string& directory)> run;
-    std::function<std::vector<std::pair<std::string, std::string>>()> settings;
-    std::function<std::vector<scheme_note>(const csv_table& first_table)> notes;
+    // 0, or the status the report ends with.
+    std::function<int(const std::string& directory, page_section& section)> run;
 };
-
-std::vector<scheme_note> comparison_notes(const csv_table& table, std::string_view key,
-                                          const std::function<std::string(const std::vector<std::string>&)>& title)
-{
-    std::vector<scheme_note> notes;
-    for (const auto& rows : table.groups(key))
-        notes.push_back({.name = table.cell(*rows.front(), key), .title = title(*rows.front()),
-                         .paragraph = scheme_paragraph(table, rows)});
-    return notes;
-}
 
 // A subcommand's defaults make an experiment; were they ever to fail its
 // checks, the report fails rather than run something else.
-int run_if_chosen(const experiment_choice& choice, const std::function<int(const experiment&)>& run)
+std::optional<experiment> default_experiment(const experiment_choice& choice)
 {
-    if (!choice.chosen) {
+    if (!choice.chosen)
         report(choice.why_not);
-        return 1;
-    }
-    return run(*choice.chosen);
+    return choice.chosen;
 }
 
-std::string scheme_title_of(const std::string& name)
+std::vector<std::pair<std::string, std::string>> compare_settings(const compare_record& record)
 {
-    const lab_scheme* scheme = find_scheme(name);
-    return scheme ? std::string(scheme->title) : name;
+    const experiment& settings = record.settings;
+    const experiment_grid& grid = record.grid;
+    std::string schemes;
+    for (const lab_scheme* scheme : settings.schemes)
+        schemes += (schemes.empty() ? "" : ", ") + std::string(scheme->title);
+    return {
+        {"experiment", experiment_caption(settings, grid)},
+        {"schemes", schemes},
+        {"profile u0(x)", settings.profile.name()},
+        {"grid", "J = " + std::to_string(settings.intervals) + " intervals, dx = " + round_trip_text(grid.grid_spacing)
+                     + ", " + std::to_string(grid.domain_points) + " points"},
+        {"time", std::to_string(grid.steps) + " steps of dt = " + round_trip_text(grid.time_step) + " to T = "
+                     + round_trip_text(grid.end_time) + ", speed a = " + round_trip_text(settings.speed)},
+        {"output times", std::to_string(grid.output_levels.size()) + ", evenly spaced from t = 0 to T"},
+        {"animations", std::to_string(grid.frame_levels.size()) + " levels per scheme"},
+    };
 }
 
 report_part compare_part()
@@ -259,39 +263,34 @@ report_part compare_part()
         .summary = "advect_lab compare --animate with its defaults: each scheme marched on the same grid from the "
                    "same profile and compared at each output time with the exact solution, the profile moved by a t. "
                    "The dashed curves, and the black ones in the animations, are the exact solution.",
-        .tables = {"comparison.csv"},
-        .run = [](const std::string& directory) {
+        .run = [](const std::string& directory, page_section& section) {
             compare_options options;
             options.animate = true;
-            return run_if_chosen(check_compare_command(options),
-                                 [&](const experiment& settings) { return run_compare_command(settings, directory); });
-        },
-        .settings = [] {
-            compare_options options;
-            options.animate = true;
-            const experiment settings = *check_compare_command(options).chosen;
-            const experiment_grid grid = lay_out_grid(settings);
-            std::string schemes;
-            for (const lab_scheme* scheme : settings.schemes)
-                schemes += (schemes.empty() ? "" : ", ") + std::string(scheme->title);
-            return std::vector<std::pair<std::string, std::string>>{
-                {"experiment", experiment_caption(settings, grid)},
-                {"schemes", schemes},
-                {"profile u0(x)", settings.profile.name()},
-                {"grid", "J = " + std::to_string(settings.intervals) + " intervals, dx = " + round_trip_text(grid.grid_spacing)
-                             + ", " + std::to_string(grid.domain_points) + " points"},
-                {"time", std::to_string(grid.steps) + " steps of dt = " + round_trip_text(grid.time_step) + " to T = "
-                             + round_trip_text(grid.end_time) + ", speed a = " + round_trip_text(settings.speed)},
-                {"output times", std::to_string(grid.output_levels.size()) + ", evenly spaced from t = 0 to T"},
-                {"animations", std::to_string(grid.frame_levels.size()) + " levels per scheme"},
-            };
-        },
-        .notes = [](const csv_table& table) {
-            return comparison_notes(table, "scheme", [&](const std::vector<std::string>& row) {
-                return scheme_title_of(table.cell(row, "scheme"));
-            });
+            const std::optional<experiment> settings = default_experiment(check_compare_command(options));
+            const std::optional<compare_record> record = settings ? run_compare(*settings) : std::nullopt;
+            if (!record)
+                return 1;
+            section.settings = compare_settings(*record);
+            for (const scheme_outcome& outcome : record->outcomes)
+                section.notes.push_back({.name = outcome.name, .title = outcome.title,
+                                         .paragraph = scheme_paragraph(outcome)});
+            return write_section_files(directory, record->files, section);
         },
     };
+}
+
+std::vector<std::pair<std::string, std::string>> programs_settings()
+{
+    std::vector<std::pair<std::string, std::string>> settings{{"profile u0(x)", "square: 1 on 0.2 <= x <= 0.4, else 0"}};
+    for (const program_case& program : program_cases) {
+        const frame_settings& frame = program.run.frame;
+        settings.emplace_back(
+            std::string(program.program),
+            std::string(program_scheme(program).title) + ": points x = 0 .. " + round_trip_text(frame.last_point * frame.grid_spacing)
+                + " with dx = " + round_trip_text(frame.grid_spacing) + ", " + std::to_string(frame.last_level)
+                + " steps of dt = " + round_trip_text(frame.time_step) + ", speed a = " + round_trip_text(frame.speed));
+    }
+    return settings;
 }
 
 report_part programs_part()
@@ -301,82 +300,19 @@ report_part programs_part()
         .title = "The four programs' own cases",
         .summary = "advect_lab programs: the square pulse marched with each program's own constants and point "
                    "update, compared over its printed points with the exact pulse at t = 0, 0.2, 0.4, 0.6 and 0.8.",
-        .tables = {"comparison.csv"},
-        .run = [](const std::string& directory) { return run_programs_command({.results_directory = directory}); },
-        .settings = [] {
-            std::vector<std::pair<std::string, std::string>> settings{
-                {"profile u0(x)", "square: 1 on 0.2 <= x <= 0.4, else 0"}};
-            for (const program_case& program : program_cases) {
-                const frame_settings& frame = program.run.frame;
-                settings.emplace_back(
-                    std::string(program.program),
-                    std::string(program_scheme(program).title) + ": points x = 0 .. " + round_trip_text(frame.last_point * frame.grid_spacing)
-                        + " with dx = " + round_trip_text(frame.grid_spacing) + ", " + std::to_string(frame.last_level)
-                        + " steps of dt = " + round_trip_text(frame.time_step) + ", speed a = " + round_trip_text(frame.speed));
-            }
-            return settings;
-        },
-        .notes = [](const csv_table& table) {
-            return comparison_notes(table, "program", [&](const std::vector<std::string>& row) {
-                return table.cell(row, "scheme") + " (" + table.cell(row, "program") + "), c = "
-                       + table.cell(row, "courant_number");
-            });
+        .run = [](const std::string& directory, page_section& section) {
+            const std::optional<programs_record> record = run_programs();
+            if (!record)
+                return 1;
+            section.settings = programs_settings();
+            for (const scheme_outcome& outcome : record->outcomes)
+                section.notes.push_back({.name = outcome.name,
+                                         .title = outcome.title + " (" + outcome.name + "), c = "
+                                                  + round_trip_text(outcome.courant_number),
+                                         .paragraph = scheme_paragraph(outcome)});
+            return write_section_files(directory, record->files, section);
         },
     };
-}
-
-// What the growth factor says of one scheme at the analysis's c.
-std::string stability_paragraph(const csv_table& table, const std::vector<std::string>& row)
-{
-    const std::string verdict = table.cell(row, "verdict");
-    const std::string c = table.cell(row, "courant_number");
-    const std::string range = number_text(table.number(row, "stable_courant_max"));
-    if (table.cell(row, "largest_amplification").empty())
-        return "It is " + verdict + ": its flux limiter makes each step depend on the solution itself, so no one "
-               "growth factor per mode describes it.";
-    const std::string growth = number_text(table.number(row, "largest_amplification"));
-    const std::string theta = number_text(table.number(row, "at_theta"));
-    std::string text = "At c = " + c + " it is " + verdict + ": ";
-    if (verdict == "unstable")
-        text += "a mode grows by up to " + growth + " per step, at theta = " + theta + ".";
-    else if (verdict == "neutral")
-        text += "every mode keeps its size, |G| within 1e-12 of 1 at every theta (largest " + growth + ").";
-    else
-        text += "no mode grows, and the largest |G| is " + growth + ", at theta = " + theta + ".";
-    return text + (table.number(row, "stable_courant_max") > 0.0 ? " It is stable for c up to " + range + "."
-                                                                  : " It is stable for no c in (0, 3].");
-}
-
-// How the error of one scheme falls over the study's grids.
-std::string convergence_paragraph(const csv_table& table, const std::vector<const std::vector<std::string>*>& rows)
-{
-    const std::vector<std::string>& coarsest = *rows.front();
-    const auto diverged = std::ranges::find_if(rows, [&](const auto* row) { return table.cell(*row, "status") != "ok"; });
-    std::string text;
-    const auto last_ok = diverged == rows.begin() ? rows.end() : diverged - 1;
-    if (last_ok == rows.end())
-        return "It diverges on every grid, from J = " + table.cell(coarsest, "points") + ".";
-    const std::vector<std::string>& finest = **last_ok;
-    const auto [from, to] = number_texts(table.number(coarsest, "l2_error"), table.number(finest, "l2_error"));
-    text = "Its L2 error at T is " + from + " on J = " + table.cell(coarsest, "points") + " and " + to + " on J = "
-           + table.cell(finest, "points");
-    const std::string order = table.cell(finest, "l2_order");
-    if (!order.empty()) {
-        const double p = table.number(finest, "l2_order");
-        text += "; the observed L2 order between J = " + table.cell(**(last_ok - 1), "points") + " and J = "
-                + table.cell(finest, "points") + " is " + number_text(p) + " (L1 "
-                + number_text(table.number(finest, "l1_order")) + ", largest error "
-                + number_text(table.number(finest, "largest_order")) + ")";
-        if (std::fabs(p - std::round(p)) < 0.15 && std::round(p) >= 1.0)
-            text += ", close to " + number_text(std::round(p));
-        else if (p < 0.0)
-            text += ": the error grows as the grid is refined";
-    }
-    text += ".";
-    if (diverged != rows.end())
-        text += " It diverges on J = " + table.cell(**diverged, "points")
-                + (diverged + 1 == rows.end() ? "" : " and finer") + ", where its orders are left empty.";
-    return text;
 }
 
 report_part stability_part()
@@ -387,25 +323,20 @@ report_part stability_part()
         .summary = "advect_lab stability with its defaults: for each linear scheme the growth factor G(theta) per step "
                    "of the Fourier mode e^{ij theta}, its largest modulus, the relative phase speed of the physical "
                    "mode, and the range of c over which no mode grows.",
-        .tables = {"stability.csv"},
-        .run = [](const std::string& directory) {
-            stability_options options;
-            options.results_directory = directory;
-            return run_stability_command(options);
-        },
-        .settings = [] {
-            const stability_options options;
-            return std::vector<std::pair<std::string, std::string>>{
-                {"schemes", "all"},
-                {"Courant number c", round_trip_text(options.courant_number)},
+        .run = [](const std::string& directory, page_section& section) {
+            const stability_record record = run_stability({});
+            std::string schemes;
+            for (const scheme_stability& analysis : record.analyses)
+                schemes += (schemes.empty() ? "" : ", ") + std::string(analysis.scheme->title);
+            section.settings = {
+                {"schemes", record.every_scheme ? "all" : schemes},
+                {"Courant number c", round_trip_text(record.courant_number)},
             };
-        },
-        .notes = [](const csv_table& table) {
-            std::vector<scheme_note> notes;
-            for (const std::vector<std::string>& row : table.rows)
-                notes.push_back({.name = table.cell(row, "scheme"), .title = scheme_title_of(table.cell(row, "scheme")),
-                                 .paragraph = stability_paragraph(table, row)});
-            return notes;
+            for (const scheme_stability& analysis : record.analyses)
+                section.notes.push_back({.name = std::string(analysis.scheme->name),
+                                         .title = std::string(analysis.scheme->title),
+                                         .paragraph = stability_paragraph(analysis, record.courant_number)});
+            return write_section_files(directory, record.files, section);
         },
     };
 }
@@ -417,29 +348,24 @@ report_part convergence_part()
         .title = "Convergence under refinement",
         .summary = "advect_lab convergence with its defaults: one experiment on grids that double, each scheme's error "
                    "at T on each, and the observed order log2(E(J) / E(2J)) between neighbouring grids.",
-        .tables = {"convergence.csv"},
-        .run = [](const std::string& directory) {
-            convergence_options options;
-            options.results_directory = directory;
-            return run_if_chosen(check_convergence_command(options),
-                                 [&](const experiment& coarsest) { return run_convergence_command(coarsest, options); });
-        },
-        .settings = [] {
+        .run = [](const std::string& directory, page_section& section) {
             const convergence_options options;
-            const experiment coarsest = *check_convergence_command(options).chosen;
-            return std::vector<std::pair<std::string, std::string>>{
-                {"experiment on the coarsest grid", experiment_caption(coarsest, lay_out_grid(coarsest))},
-                {"grids", std::to_string(options.refinements) + ": J = " + std::to_string(coarsest.intervals) + " to "
-                              + std::to_string(coarsest.intervals << (options.refinements - 1)) + ", each twice the one before"},
+            const std::optional<experiment> coarsest = default_experiment(check_convergence_command(options));
+            const std::optional<convergence_record> record =
+                coarsest ? run_convergence(*coarsest, options) : std::nullopt;
+            if (!record)
+                return 1;
+            const std::vector<study_grid>& grids = record->grids;
+            section.settings = {
+                {"experiment on the coarsest grid", experiment_caption(record->coarsest, lay_out_grid(record->coarsest))},
+                {"grids", std::to_string(grids.size()) + ": J = " + std::to_string(grids.front().settings.intervals)
+                              + " to " + std::to_string(grids.back().settings.intervals) + ", each twice the one before"},
             };
-        },
-        .notes = [](const csv_table& table) {
-            std::vector<scheme_note> notes;
-            for (const auto& rows : table.groups("scheme"))
-                notes.push_back({.name = table.cell(*rows.front(), "scheme"),
-                                 .title = scheme_title_of(table.cell(*rows.front(), "scheme")),
-                                 .paragraph = convergence_paragraph(table, rows)});
-            return notes;
+            for (std::size_t s = 0; s < record->outcomes.front().size(); ++s)
+                section.notes.push_back({.name = record->outcomes.front()[s].name,
+                                         .title = record->outcomes.front()[s].title,
+                                         .paragraph = convergence_paragraph(*record, s)});
+            return write_section_files(directory, record->files, section);
         },
     };
 }
@@ -478,22 +404,10 @@ int run_report_command(const report_options& options)
     std::vector<page_section> sections;
     for (const report_part& part : report_parts()) {
         print("\n== " + part.title + "\n\n");
-        if (const int status = part.run((results / part.id).string()); status != 0)
+        page_section section{.id = part.id, .title = part.title, .summary = part.summary, .settings = {}, .tables = {},
+                             .figures = {}, .notes = {}, .missing = {}, .files = {}};
+        if (const int status = part.run((results / part.id).string(), section); status != 0)
             return status;
-        page_section section{.id = part.id, .title = part.title, .summary = part.summary, .settings = part.settings(),
-                             .tables = {}, .figures = drawn_figures(results, part.id), .notes = {}, .missing = {},
-                             .files = data_files(results, part.id)};
-        for (const std::string& table : part.tables) {
-            const std::string path = part.id + "/" + table;
-            const std::optional<std::string> text = read_text(results / path);
-            if (!text) {
-                report("cannot read " + (results / path).lexically_normal().string() + " back for the page");
-                return 1;
-            }
-            section.tables.push_back({.path = path, .text = *text});
-        }
-        if (!section.tables.empty())
-            section.notes = part.notes(csv_table(section.tables.front().text));
         if (section.figures.empty())
             section.missing = "No figures: gnuplot was not there to draw them.";
         sections.push_back(std::move(section));

@@ -16,6 +16,10 @@ std::string time_text(double time)
     return console_number(time);
 }
 
+// A measure of finite values is infinite only where its true value lies
+// beyond the largest double: the console says so, the CSV leaves it empty.
+constexpr std::string_view beyond_range_cell = "> 1.8e308";
+
 } // namespace
 
 std::string aligned_table(const std::vector<std::vector<std::string>>& rows, std::size_t text_columns,
@@ -89,8 +93,12 @@ std::string format_console_table(run_kind kind, std::span<const scheme_outcome> 
                 row = {outcome.title};
             row.push_back(time_text(measures.time));
             row.emplace_back(status_text(measures));
-            for (const measure_column& column : measure_columns)
-                row.push_back(measures.finite ? console_number(measures.*column.member) : "");
+            for (const measure_column& column : measure_columns) {
+                const double value = measures.*column.member;
+                row.push_back(!measures.finite        ? ""
+                              : std::isfinite(value) ? console_number(value)
+                                                     : std::string(beyond_range_cell));
+            }
             rows.push_back(std::move(row));
         }
     }
@@ -125,8 +133,26 @@ std::string format_error_data(const scheme_outcome& outcome)
 {
     std::string data = "# t,largest error\n";
     for (const level_measures& figures : outcome.measured)
-        data += round_trip_text(figures.time) + "," + round_trip_text(figures.largest_error) + "\n";
+        if (std::isfinite(figures.largest_error))
+            data += round_trip_text(figures.time) + "," + round_trip_text(figures.largest_error) + "\n";
     return data;
+}
+
+std::string beyond_range_notes(std::span<const scheme_outcome> outcomes)
+{
+    std::string notes;
+    for (const scheme_outcome& outcome : outcomes)
+        for (const level_measures& measures : outcome.outputs) {
+            if (!measures.finite)
+                continue;
+            for (const measure_column& column : measure_columns)
+                if (!std::isfinite(measures.*column.member))
+                    notes += "note: " + outcome.title + "'s " + std::string(column.console_title) + " at t = "
+                             + time_text(measures.time)
+                             + " is beyond the largest double, 1.8e308, although every value is finite; its cell "
+                               "in the CSV is left empty\n";
+        }
+    return notes;
 }
 
 std::string profile_data_name(const scheme_outcome& outcome)

@@ -119,15 +119,15 @@ bool run_completed(const experiment_result& result)
     return false;
 }
 
-void add_comparison_files(result_set& results, run_kind kind, std::span<const scheme_outcome> outcomes,
-                          const std::string& caption)
+run_files comparison_files(run_kind kind, std::span<const scheme_outcome> outcomes, const std::string& caption)
 {
-    results.add_file("comparison.csv", format_comparison_csv(kind, outcomes));
+    run_files files{.table = std::string(comparison_table_name), .files = {}, .figures = std::nullopt};
+    files.add(files.table, format_comparison_csv(kind, outcomes));
     for (const scheme_outcome& outcome : outcomes) {
-        results.add_file(profile_data_name(outcome), format_profile_data(outcome));
-        results.add_file(error_data_name(outcome), format_error_data(outcome));
+        files.add(profile_data_name(outcome), format_profile_data(outcome));
+        files.add(error_data_name(outcome), format_error_data(outcome));
         if (!outcome.frames.empty())
-            results.add_file(frame_data_name(outcome), format_frame_data(outcome));
+            files.add(frame_data_name(outcome), format_frame_data(outcome));
     }
     std::string script = format_figure_script(kind, outcomes, caption);
     std::vector<std::string> figures = figure_names(outcomes);
@@ -136,28 +136,50 @@ void add_comparison_files(result_set& results, run_kind kind, std::span<const sc
         const std::vector<std::string> animations = animation_names(outcomes);
         figures.insert(figures.end(), animations.begin(), animations.end());
     }
-    results.add_figures({.name = std::string(figure_script_name), .text = std::move(script), .figures = std::move(figures)});
+    files.figures = figure_script{.name = std::string(figure_script_name), .text = std::move(script),
+                                  .figures = std::move(figures)};
+    return files;
 }
 
-int put_results_in_place(result_set& results, const std::string& table_name)
+std::string_view run_files::bytes(std::string_view name) const
 {
-    switch (results.commit()) {
+    const auto file = std::ranges::find(files, name, [](const auto& named) { return std::string_view(named.first); });
+    return file == files.end() ? std::string_view{} : std::string_view(file->second);
+}
+
+written_files write_run_files(const std::string& directory, const run_files& files)
+{
+    result_set results(directory);
+    for (const auto& [name, bytes] : files.files)
+        results.add_file(name, bytes);
+    if (files.figures)
+        results.add_figures(*files.figures);
+    const commit_outcome outcome = results.commit();
+    switch (outcome) {
     case commit_outcome::written:
-        print("\nwrote " + results.printed_path(table_name) + "\n");
-        print("drew the figures in " + results.printed_path("figures") + "/\n");
-        return 0;
     case commit_outcome::without_figures:
-        print("\nwrote " + results.printed_path(table_name) + "\n");
-        print("no figures: gnuplot is not installed; install it (Debian: apt-get install gnuplot-nox), then run "
-              "'gnuplot -d figures.gp' in " + results.printed_path() + "\n");
-        return 0;
+        print("\nwrote " + results.printed_path(files.table) + "\n");
+        break;
     case commit_outcome::failed:
         report(results.why());
-        return 1;
+        return {.status = 1, .figures_drawn = false};
     case commit_outcome::interrupted:
         end_by_interrupting_signal();
     }
-    return 1;
+    if (!files.figures)
+        return {.status = 0, .figures_drawn = false};
+    if (outcome == commit_outcome::without_figures) {
+        print("no figures: gnuplot is not installed; install it (Debian: apt-get install gnuplot-nox), then run "
+              "'gnuplot -d figures.gp' in " + results.printed_path() + "\n");
+        return {.status = 0, .figures_drawn = false};
+    }
+    print("drew the figures in " + results.printed_path("figures") + "/\n");
+    return {.status = 0, .figures_drawn = true};
+}
+
+int command_status(const written_files& written)
+{
+    return written.status != 0 ? written.status : console_failed() ? 1 : 0;
 }
 
 } // namespace lab

@@ -37,14 +37,6 @@ constexpr std::string_view amplification_figure = "figures/amplification.png";
 constexpr std::string_view phase_figure = "figures/phase_speed.png";
 constexpr std::string_view diagram_figure = "figures/stability_diagram.png";
 
-struct scheme_stability {
-    const lab_scheme* scheme;
-    largest_growth growth;     // linear schemes only
-    mode_curves curves;        // linear schemes only
-    std::vector<double> diagram;
-    double courant_max;
-};
-
 scheme_stability analyse(const lab_scheme& scheme, double c)
 {
     scheme_stability analysis{.scheme = &scheme, .growth = {}, .curves = {}, .diagram = {},
@@ -63,10 +55,14 @@ std::string csv_field(std::string_view text)
     return text.find(',') == std::string_view::npos ? std::string(text) : "\"" + std::string(text) + "\"";
 }
 
+} // namespace
+
 std::string_view verdict_of(const scheme_stability& analysis)
 {
     return analysis.scheme->linear ? verdict_text(analysis.growth.verdict) : nonlinear_verdict;
 }
+
+namespace {
 
 std::string format_stability_csv(const std::vector<scheme_stability>& analyses, double c)
 {
@@ -226,39 +222,37 @@ std::optional<std::string> check_stability_command(const stability_options& opti
     return std::nullopt;
 }
 
-int run_stability_command(const stability_options& options)
+stability_record run_stability(const stability_options& options)
 {
     std::string why_not;
     const std::vector<const lab_scheme*> schemes = *choose_schemes(options.schemes, why_not);
     const double c = options.courant_number;
-    std::vector<scheme_stability> analyses;
+    stability_record record{.courant_number = c, .every_scheme = options.schemes.empty(), .analyses = {}, .files = {}};
     for (const lab_scheme* scheme : schemes)
-        analyses.push_back(analyse(*scheme, c));
-    const std::vector<const scheme_stability*> linear = linear_ones(analyses);
+        record.analyses.push_back(analyse(*scheme, c));
+    const std::vector<const scheme_stability*> linear = linear_ones(record.analyses);
 
     print("Fourier modes at c = " + round_trip_text(c) + ", theta = i pi / " + std::to_string(theta_samples) + " for i = 1.."
           + std::to_string(theta_samples) + "; stable range on c = 0.001..3 in steps of 0.001\n\n");
-    print(format_stability_table(analyses));
+    print(format_stability_table(record.analyses));
 
-    result_set results(options.results_directory);
-    results.add_file("stability.csv", format_stability_csv(analyses, c));
-    if (linear.empty()) {
-        // Nonlinear schemes alone: a table and nothing to draw.
-        if (results.commit() != commit_outcome::written) {
-            report(results.why());
-            return 1;
-        }
-        print("\nwrote " + results.printed_path("stability.csv") + "\n");
-        return console_failed() ? 1 : 0;
+    record.files.table = "stability.csv";
+    record.files.add(record.files.table, format_stability_csv(record.analyses, c));
+    // Nonlinear schemes alone have a table and nothing to draw.
+    if (!linear.empty()) {
+        record.files.add(std::string(amplification_file), format_amplification_csv(linear));
+        record.files.add(std::string(diagram_file), format_diagram_data(linear));
+        record.files.figures = figure_script{.name = std::string(figure_script_name),
+                                             .text = format_stability_script(linear, c),
+                                             .figures = {std::string(amplification_figure), std::string(phase_figure),
+                                                         std::string(diagram_figure)}};
     }
-    results.add_file(std::string(amplification_file), format_amplification_csv(linear));
-    results.add_file(std::string(diagram_file), format_diagram_data(linear));
-    results.add_figures({.name = std::string(figure_script_name),
-                         .text = format_stability_script(linear, c),
-                         .figures = {std::string(amplification_figure), std::string(phase_figure),
-                                     std::string(diagram_figure)}});
-    const int status = put_results_in_place(results, "stability.csv");
-    return status != 0 ? status : console_failed() ? 1 : 0;
+    return record;
+}
+
+int run_stability_command(const stability_options& options)
+{
+    return command_status(write_run_files(options.results_directory, run_stability(options).files));
 }
 
 } // namespace lab

@@ -61,7 +61,7 @@ void lab_march(benchmark::State& state, const lab::lab_scheme* scheme)
         .sweep = scheme->sweep,
         .time_levels = scheme->time_levels,
         .c = courant_number,
-        .edges = lab::edge_form::periodic,
+        .domain = lab::find_domain_rule("periodic"),
         .domain_points = points,
         .first_swept = 0,
         .last_swept = points - 1,

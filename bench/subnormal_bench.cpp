@@ -31,7 +31,7 @@ void march_decaying_profile(benchmark::State& state, int offset)
 {
     const lab::lab_scheme* upwind = lab::find_scheme("upwind");
     const lab::march_plan plan{.sweep = upwind->sweep, .time_levels = 2, .c = 0.5,
-                               .edges = lab::edge_form::periodic, .domain_points = points, .first_swept = 0,
+                               .domain = lab::find_domain_rule("periodic"), .domain_points = points, .first_swept = 0,
                                .last_swept = points - 1, .right_copy = right_copy_form::new_level,
                                .first_level = 0, .last_level = steps, .visited_levels = {}};
     long long subnormals = 0;

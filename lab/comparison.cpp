@@ -28,8 +28,8 @@ std::string format_comparison_csv(run_kind kind, std::span<const scheme_outcome>
             csv += status_text(measures);
             for (const measure_column& column : measure_columns) {
                 csv += ',';
-                if (measures.finite)
-                    csv += round_trip_text(measures.*column.member);
+                if (const std::optional<double> value = tabled(measures, measures.*column.member))
+                    csv += round_trip_text(*value);
             }
             csv += '\n';
         }

@@ -2,6 +2,7 @@
 
 #include "common/advection_frame.h"
 #include "lab/march.h"
+#include "lab/number_text.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -58,7 +59,7 @@ void sample_exact_in_parallel(const experiment& settings, const experiment_grid&
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, exact.size(), exact_points_per_task),
                       [&](const tbb::blocked_range<std::size_t>& range) {
                           for (std::size_t j = range.begin(); j != range.end(); ++j)
-                              exact[j] = exact_solution(settings.profile, settings.boundary,
+                              exact[j] = exact_solution(settings.profile, *settings.boundary,
                                                         grid_position(static_cast<int>(j), grid.grid_spacing), shift,
                                                         tolerance);
                       });
@@ -66,17 +67,14 @@ void sample_exact_in_parallel(const experiment& settings, const experiment_grid&
 
 march_plan plan_for(const experiment& settings, const experiment_grid& grid, const lab_scheme& scheme)
 {
-    const bool periodic = settings.boundary == boundary_kind::periodic;
-    const int points = grid.domain_points;
     return march_plan{
         .sweep = scheme.sweep,
         .time_levels = scheme.time_levels,
         .c = settings.courant_number,
-        .edges = periodic ? edge_form::periodic : edge_form::inflow,
-        .domain_points = points,
-        // Inflow: point 0 holds the inflow value and point J the outflow copy.
-        .first_swept = periodic ? 0 : 1,
-        .last_swept = periodic ? points - 1 : points - 2,
+        .domain = settings.boundary,
+        .domain_points = grid.domain_points,
+        .first_swept = first_swept_point(*settings.boundary),
+        .last_swept = last_swept_point(*settings.boundary, grid.domain_points),
         .right_copy = right_copy_form::new_level,
         .first_level = scheme.time_levels - 2,
         .last_level = grid.steps,
@@ -110,7 +108,7 @@ void record_level(const experiment& settings, const experiment_grid& grid, march
 {
     const std::span<const double> u = scheme.march.current();
     scheme_outcome& outcome = scheme.outcome;
-    level_measures figures = measure_level(u, exact, grid.grid_spacing, settings.boundary == boundary_kind::periodic);
+    level_measures figures = measure_level(u, exact, grid.grid_spacing, settings.boundary->variation_wraps);
     figures.level = n;
     figures.time = static_cast<double>(n) * grid.time_step;
     if (n == 0)
@@ -176,7 +174,7 @@ bool exact_level(const experiment& settings, const experiment_grid& grid, int n,
 {
     sample_exact_in_parallel(settings, grid, n, exact);
     const double time = static_cast<double>(n) * grid.time_step;
-    integral = exact_integral(settings.profile, settings.boundary, settings.speed * time);
+    integral = exact_integral(settings.profile, *settings.boundary, settings.speed * time);
     return std::isfinite(integral) && all_finite(exact);
 }
 
@@ -284,7 +282,7 @@ experiment_grid lay_out_grid(const experiment& settings)
     grid.steps = std::isfinite(ratio) && ratio + 0.5 <= most_steps ? static_cast<int>(std::llround(ratio))
                                                                     : static_cast<int>(most_steps);
     grid.end_time = static_cast<double>(grid.steps) * grid.time_step;
-    grid.domain_points = settings.boundary == boundary_kind::periodic ? settings.intervals : settings.intervals + 1;
+    grid.domain_points = domain_points(*settings.boundary, settings.intervals);
     grid.output_levels = evenly_spaced_levels(grid.steps, settings.outputs);
     if (settings.measured_levels > 0)
         grid.measured_levels = evenly_spaced_levels(grid.steps, std::min(grid.steps, settings.measured_levels));
@@ -312,7 +310,8 @@ std::size_t experiment_storage_bytes(const experiment& settings, const experimen
 
 long long experiment_updates(const experiment& settings, const experiment_grid& grid)
 {
-    const long long swept = settings.boundary == boundary_kind::periodic ? grid.domain_points : grid.domain_points - 2;
+    const long long swept =
+        last_swept_point(*settings.boundary, grid.domain_points) - first_swept_point(*settings.boundary) + 1;
     long long updates = 0;
     for (const lab_scheme* scheme : settings.schemes)
         updates += swept * (grid.steps - (scheme->time_levels - 2));
@@ -347,6 +346,13 @@ march_plan scheme_march_plan(const experiment& settings, const experiment_grid& 
 void sample_exact_solution(const experiment& settings, const experiment_grid& grid, int n, std::vector<double>& exact)
 {
     sample_exact_in_parallel(settings, grid, n, exact);
+}
+
+std::string experiment_caption(const experiment& settings, const experiment_grid& grid)
+{
+    return settings.profile.name() + ", " + std::string(settings.boundary->caption) + ", J = "
+           + std::to_string(settings.intervals) + ", c = " + round_trip_text(settings.courant_number)
+           + ", T = " + round_trip_text(grid.end_time);
 }
 
 } // namespace lab

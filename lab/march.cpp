@@ -1,5 +1,8 @@
 #include "lab/march.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -9,43 +12,47 @@ namespace lab {
 
 namespace {
 
-// The ghosts of the periodic domain repeat the points at the other end, so
-// that every point, the first and last included, is swept with one update.
-void wrap_ghosts(double* level, int points)
-{
-    for (int g = 1; g <= schemes::ghost_points; ++g) {
-        level[-g] = level[points - g];
-        level[points - 1 + g] = level[g - 1];
-    }
-}
-
 void give_edges(const march_plan& plan, const double* current, double* next)
 {
-    const int last = plan.domain_points - 1;
-    switch (plan.edges) {
-    case edge_form::periodic:
-        wrap_ghosts(next, plan.domain_points);
-        return;
-    case edge_form::inflow:
-        // The ghosts left of point 0 were zeroed with the block and are never
-        // written, so 0 enters wherever a stencil reaches past x = 0.
-        next[0] = 0.0;
-        next[last] = next[last - 1];
-        return;
-    case edge_form::program:
-        next[0] = 0.0;
-        if (plan.right_copy == right_copy_form::lagged)
-            next[last] = current[last - 1];
-        else if (plan.right_copy == right_copy_form::new_level)
-            next[last] = next[last - 1];
+    if (plan.domain != nullptr) {
+        complete_level(*plan.domain, next, plan.domain_points, schemes::ghost_points);
         return;
     }
+    // A program's own frame: its ghosts were zeroed with the block and are
+    // never written.
+    const int last = plan.domain_points - 1;
+    next[0] = 0.0;
+    if (plan.right_copy == right_copy_form::lagged)
+        next[last] = current[last - 1];
+    else if (plan.right_copy == right_copy_form::new_level)
+        next[last] = next[last - 1];
+}
+
+// A step of many points is swept in blocks on every core. Each new value is
+// computed from the levels before it alone, and a sweep gives each point the
+// bits of its point update wherever its block starts (the limited schemes'
+// blocked sweep included), so the level has the bits of one sweep on one
+// thread. Below a few blocks' worth, one sweep costs less than the tasks.
+constexpr int sweep_block_points = 1 << 14;
+
+void sweep_step(const march_plan& plan, const schemes::level_window& window, double* next)
+{
+    const int first = plan.first_swept;
+    const int end = plan.last_swept + 1;
+    if (end - first < 4 * sweep_block_points) {
+        plan.sweep(window, next, first, end - 1, plan.c);
+        return;
+    }
+    tbb::parallel_for(tbb::blocked_range<int>(first, end, sweep_block_points),
+                      [&](const tbb::blocked_range<int>& block) {
+                          plan.sweep(window, next, block.begin(), block.end() - 1, plan.c);
+                      });
 }
 
 // The current-level copy changes level n itself before the step reads it.
 void prepare_current_level(const march_plan& plan, double* current)
 {
-    if (plan.edges == edge_form::program && plan.right_copy == right_copy_form::current_level) {
+    if (plan.domain == nullptr && plan.right_copy == right_copy_form::current_level) {
         const int last = plan.domain_points - 1;
         current[last] = current[last - 1];
     }
@@ -83,8 +90,10 @@ void lab_march::start_level(const std::function<void(int n, std::span<double> u)
     rotate();
     ++level_;
     fill(level_, {levels_[1], static_cast<std::size_t>(plan_.domain_points)});
-    if (plan_.edges == edge_form::periodic)
-        wrap_ghosts(levels_[1], plan_.domain_points);
+    // A starting level is the exact solution at every domain point, edges
+    // included; only its ghosts are the rule's.
+    if (plan_.domain != nullptr)
+        plan_.domain->fill_ghosts(levels_[1], plan_.domain_points, schemes::ghost_points);
 }
 
 bool lab_march::advance_to(int last, const std::function<bool(int steps)>& keep_going)
@@ -92,7 +101,7 @@ bool lab_march::advance_to(int last, const std::function<bool(int steps)>& keep_
     for (int n = level_; n < last; ++n) {
         prepare_current_level(plan_, levels_[1]);
         const schemes::level_window window{.current = levels_[1], .previous = levels_[2], .n = n};
-        plan_.sweep(window, levels_[0], plan_.first_swept, plan_.last_swept, plan_.c);
+        sweep_step(plan_, window, levels_[0]);
         give_edges(plan_, levels_[1], levels_[0]);
         rotate();
         level_ = n + 1;

@@ -5,10 +5,63 @@
 
 namespace lab {
 
+std::optional<double> tabled(const level_measures& measures, double value)
+{
+    return measures.finite && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
 bool all_finite(std::span<const double> u)
 {
     return std::ranges::all_of(u, [](double value) { return std::isfinite(value); });
 }
+
+namespace {
+
+// The sums of one level, each value first multiplied by `factor`, a power
+// of two. A factor of 1 changes nothing, so those are the plain sums,
+// rounded in increasing j.
+struct level_sums {
+    double largest_error = 0.0;
+    double absolute_sum = 0.0;
+    double square_sum = 0.0;
+    double value_sum = 0.0;
+    double variation = 0.0;
+};
+
+level_sums sums_at_scale(std::span<const double> u, std::span<const double> exact, bool wraps, double factor)
+{
+    level_sums sums;
+    for (std::size_t j = 0; j < u.size(); ++j) {
+        const double value = u[j] * factor;
+        const double error = std::fabs(value - exact[j] * factor);
+        sums.largest_error = std::max(sums.largest_error, error);
+        sums.absolute_sum += error;
+        sums.square_sum += error * error;
+        sums.value_sum += value;
+        if (j > 0)
+            sums.variation += std::fabs(value - u[j - 1] * factor);
+    }
+    if (wraps)
+        sums.variation += std::fabs(u.front() * factor - u.back() * factor);
+    return sums;
+}
+
+// The exponent e of a power of two 2^e at or above every |u| and |exact|.
+// Multiplying by 2^-e is exact for every value that matters beside the
+// largest, and leaves each error, square and sum far inside the double
+// range; multiplying back by 2^e is exact too, or overflows where the
+// measure itself does.
+int overflow_exponent(std::span<const double> u, std::span<const double> exact)
+{
+    double largest = 0.0;
+    for (std::size_t j = 0; j < u.size(); ++j)
+        largest = std::max({largest, std::fabs(u[j]), std::fabs(exact[j])});
+    int exponent = 0;
+    std::frexp(largest, &exponent);
+    return exponent;
+}
+
+} // namespace
 
 level_measures measure_level(std::span<const double> u, std::span<const double> exact, double grid_spacing,
                             bool wraps)
@@ -17,32 +70,37 @@ level_measures measure_level(std::span<const double> u, std::span<const double> 
     figures.finite = all_finite(u);
     if (!figures.finite || u.empty())
         return figures;
-    double absolute_sum = 0.0;
-    double square_sum = 0.0;
-    double value_sum = 0.0;
-    double variation = 0.0;
-    figures.smallest_value = u[0];
-    figures.largest_value = u[0];
-    for (std::size_t j = 0; j < u.size(); ++j) {
-        const double error = std::fabs(u[j] - exact[j]);
-        figures.largest_error = std::max(figures.largest_error, error);
-        absolute_sum += error;
-        square_sum += error * error;
-        value_sum += u[j];
-        figures.smallest_value = std::min(figures.smallest_value, u[j]);
-        figures.largest_value = std::max(figures.largest_value, u[j]);
-        if (j > 0)
-            variation += std::fabs(u[j] - u[j - 1]);
-    }
-    if (wraps)
-        variation += std::fabs(u.front() - u.back());
-    figures.l1_error = grid_spacing * absolute_sum;
-    figures.l2_error = std::sqrt(grid_spacing * square_sum);
-    figures.mass = grid_spacing * value_sum;
-    figures.total_variation = variation;
-    // A sum of squares or a mass can still overflow where every value is finite.
-    figures.finite = std::isfinite(figures.l2_error) && std::isfinite(figures.mass) && std::isfinite(variation)
-                     && std::isfinite(figures.l1_error);
+    // Adding +0 turns a -0 into the 0 a reader expects and changes nothing else.
+    figures.smallest_value = *std::ranges::min_element(u) + 0.0;
+    figures.largest_value = *std::ranges::max_element(u) + 0.0;
+    const level_sums plain = sums_at_scale(u, exact, wraps, 1.0);
+    figures.largest_error = plain.largest_error;
+    figures.l1_error = grid_spacing * plain.absolute_sum;
+    figures.l2_error = std::sqrt(grid_spacing * plain.square_sum);
+    figures.mass = grid_spacing * plain.value_sum;
+    figures.total_variation = plain.variation;
+    // Finite values can still give a sum, a square or a difference beyond
+    // the double range. Only the measures that overflowed are taken again,
+    // from the scaled values, so every other measure keeps the plain sum's
+    // bits; one that is still infinite after scaling back truly exceeds the
+    // largest double.
+    const bool overflowed = !std::isfinite(plain.largest_error) || !std::isfinite(plain.absolute_sum)
+                            || !std::isfinite(plain.square_sum) || !std::isfinite(plain.value_sum)
+                            || !std::isfinite(plain.variation);
+    if (!overflowed)
+        return figures;
+    const int exponent = overflow_exponent(u, exact);
+    const level_sums scaled = sums_at_scale(u, exact, wraps, std::ldexp(1.0, -exponent));
+    if (!std::isfinite(plain.largest_error))
+        figures.largest_error = std::ldexp(scaled.largest_error, exponent);
+    if (!std::isfinite(plain.absolute_sum))
+        figures.l1_error = std::ldexp(grid_spacing * scaled.absolute_sum, exponent);
+    if (!std::isfinite(plain.square_sum))
+        figures.l2_error = std::ldexp(std::sqrt(grid_spacing * scaled.square_sum), exponent);
+    if (!std::isfinite(plain.value_sum))
+        figures.mass = std::ldexp(grid_spacing * scaled.value_sum, exponent);
+    if (!std::isfinite(plain.variation))
+        figures.total_variation = std::ldexp(scaled.variation, exponent);
     return figures;
 }
 

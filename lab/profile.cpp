@@ -391,66 +391,35 @@ std::span<const double> initial_profile::jumps() const
 
 std::span<const std::string_view> built_in_profile_names() { return built_in_names; }
 
-double exact_solution(const initial_profile& profile, boundary_kind boundary, double x, double shift,
+double exact_solution(const initial_profile& profile, const domain_rule& domain, double x, double shift,
                       double tolerance)
 {
-    if (boundary == boundary_kind::periodic) {
-        // Whole periods come off the shift exactly, so that a shift of k
-        // periods gives the profile's own bits back; what is left moves x by
-        // less than a period, and wrapping costs one rounding.
-        const double fraction = shift - std::floor(shift);
-        double s = x - fraction;
-        s = s - std::floor(s);
-        // The grid starts at 0: what rounds up to 1, or lies within tolerance
-        // below it, is the point at 0. The built-in pulses lie inside (0, 1),
-        // so no pulse needs the tolerance across the wrap.
-        if (s >= 1.0 - tolerance) {
-            s = 0.0;
-        }
-        return profile.value(s, tolerance);
-    }
-    double s = x - shift;
-    if (s < 0.0) {
-        if (s < -tolerance) {
-            return 0.0;
-        }
-        s = 0.0;
-    } else if (s > 1.0) {
-        if (s > 1.0 + tolerance) {
-            return 0.0;
-        }
-        s = 1.0;
-    }
-    return profile.value(s, tolerance);
+    const std::optional<double> foot = domain.foot(x, shift, tolerance);
+    return foot ? profile.value(*foot, tolerance) : 0.0;
 }
 
-double exact_integral(const initial_profile& profile, boundary_kind boundary, double shift)
+double exact_integral(const initial_profile& profile, const domain_rule& domain, double shift)
 {
-    // On the inflow domain what has left through x = 1 is u0 beyond 1 - shift.
-    double end = 1.0;
-    if (boundary == boundary_kind::inflow) {
-        if (shift >= 1.0) {
-            return 0.0;
-        }
-        end = 1.0 - std::max(shift, 0.0);
-    }
+    const profile_span span = domain.integrated(shift);
+    if (span.high <= span.low)
+        return 0.0;
     if (profile.is_built_in()) {
         for (const built_in_profile& built_in : built_in_profiles) {
             if (built_in.name == profile.name() && built_in.integral_to != nullptr) {
-                return built_in.integral_to(end);
+                return built_in.integral_to(span.high) - built_in.integral_to(span.low);
             }
         }
     }
     // Piece by piece between the jumps, so that each piece is smooth.
     double sum = 0.0;
-    double low = 0.0;
+    double low = span.low;
     for (const double jump : profile.jumps()) {
-        if (jump > low && jump < end) {
+        if (jump > low && jump < span.high) {
             sum += quadrature(profile, low, jump);
             low = jump;
         }
     }
-    return sum + quadrature(profile, low, end);
+    return sum + quadrature(profile, low, span.high);
 }
 
 } // namespace lab

@@ -68,7 +68,7 @@ std::optional<program_outcome> run_program_case(const program_case& program, run
         .sweep = program_scheme(program).sweep,
         .time_levels = program_scheme(program).time_levels,
         .c = c,
-        .edges = edge_form::program,
+        .domain = nullptr,
         .domain_points = frame.last_point + 1,
         .first_swept = 1,
         .last_swept = frame.sweep_end,

@@ -6,8 +6,10 @@
 #include "advect_rhombus/advect_rhombus.h"
 #include "schemes/beam_warming.h"
 #include "schemes/flux_limited.h"
+#include "schemes/fromm.h"
 #include "schemes/lax_friedrichs.h"
 #include "schemes/lax_wendroff.h"
+#include "schemes/maccormack.h"
 
 #include <algorithm>
 #include <array>
@@ -38,9 +40,15 @@ constexpr std::array catalogue{
     lab_scheme{.name = "lax-wendroff", .title = "Lax-Wendroff", .time_levels = 2, .reach_left = 1, .reach_right = 1,
                .linear = true, .sweep = schemes::sweep<schemes::lax_wendroff::point_update<schemes::level_window>>,
                .amplification = two_level_amplification<schemes::lax_wendroff::amplification>},
+    lab_scheme{.name = "maccormack", .title = "MacCormack", .time_levels = 2, .reach_left = 1, .reach_right = 1,
+               .linear = true, .sweep = schemes::sweep<schemes::maccormack::point_update<schemes::level_window>>,
+               .amplification = two_level_amplification<schemes::maccormack::amplification>},
     lab_scheme{.name = "beam-warming", .title = "Beam-Warming", .time_levels = 2, .reach_left = 2, .reach_right = 0,
                .linear = true, .sweep = schemes::sweep<schemes::beam_warming::point_update<schemes::level_window>>,
                .amplification = two_level_amplification<schemes::beam_warming::amplification>},
+    lab_scheme{.name = "fromm", .title = "Fromm", .time_levels = 2, .reach_left = 2, .reach_right = 1,
+               .linear = true, .sweep = schemes::sweep<schemes::fromm::point_update<schemes::level_window>>,
+               .amplification = two_level_amplification<schemes::fromm::amplification>},
     lab_scheme{.name = "minmod", .title = "minmod", .time_levels = 2, .reach_left = 2, .reach_right = 1,
                .linear = false, .sweep = schemes::flux_limited::sweep<schemes::limiters::minmod>, .amplification = nullptr},
     lab_scheme{.name = "superbee", .title = "superbee", .time_levels = 2, .reach_left = 2, .reach_right = 1,

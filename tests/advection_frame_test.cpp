@@ -209,14 +209,20 @@ TEST_P(RightBoundaryCopy, leaves_the_grid_that_one_copy_per_step_leaves)
 
     solution_grid expected = filled_grid();
     for (int n = settings.first_level; n < settings.last_level; ++n) {
-        if (settings.right_copy == right_copy_form::current_level)
-            expected.at(last, n) = expected.at(last - 1, n);
-        if (settings.right_copy == right_copy_form::lagged)
-            expected.at(last, n + 1) = expected.at(last - 1, n);
-        for (int j = 1; j <= settings.sweep_end; ++j)
+        for (int j = 1; j <= settings.sweep_end; ++j) {
             expected.at(j, n + 1) = mixing_update(expected, j, n, c);
-        if (settings.right_copy == right_copy_form::new_level)
-            expected.at(last, n + 1) = expected.at(last - 1, n + 1);
+            switch (settings.right_copy) {
+            case right_copy_form::current_level:
+                expected.at(last, n) = expected.at(last - 1, n);
+                break;
+            case right_copy_form::lagged:
+                expected.at(last, n + 1) = expected.at(last - 1, n);
+                break;
+            case right_copy_form::new_level:
+                expected.at(last, n + 1) = expected.at(last - 1, n + 1);
+                break;
+            }
+        }
     }
 
     for (int j = 0; j <= last; ++j)

@@ -19,7 +19,7 @@ struct dump_case {
     std::string_view name;
     std::string_view schemes; // comma-separated
     std::string_view profile;
-    boundary_kind boundary;
+    const char* boundary;
     double courant_number;
     int intervals;
     double end_time;
@@ -28,17 +28,19 @@ struct dump_case {
 // Each case fixes its schemes, so that a scheme added to the catalogue
 // changes no digest.
 constexpr std::array dump_cases{
-    dump_case{"periodic-gaussian-square", "ftcs,leapfrog,upwind,rhombus", "gaussian-square", boundary_kind::periodic,
+    dump_case{"periodic-gaussian-square", "ftcs,leapfrog,upwind,rhombus", "gaussian-square", "periodic",
               0.8, 64, 0.5},
-    dump_case{"inflow-sine", "ftcs,leapfrog,upwind,rhombus", "sine", boundary_kind::inflow, 0.45, 50, 0.7},
-    dump_case{"periodic-wave-packet", "leapfrog,upwind", "wave-packet", boundary_kind::periodic, 0.9, 200, 0.25},
-    dump_case{"user-expression", "upwind,rhombus", "exp(-100*(x-0.75)^2)*cos(4*pi*x)", boundary_kind::inflow, 0.6,
+    dump_case{"inflow-sine", "ftcs,leapfrog,upwind,rhombus", "sine", "inflow", 0.45, 50, 0.7},
+    dump_case{"periodic-wave-packet", "leapfrog,upwind", "wave-packet", "periodic", 0.9, 200, 0.25},
+    dump_case{"user-expression", "upwind,rhombus", "exp(-100*(x-0.75)^2)*cos(4*pi*x)", "inflow", 0.6,
               80, 0.3},
     // The limited schemes on grids of more than one block of their sweep.
     dump_case{"limited-periodic-gaussian-square", "minmod,superbee,mc,van-leer", "gaussian-square",
-              boundary_kind::periodic, 0.8, 600, 0.25},
-    dump_case{"limited-inflow-square", "minmod,superbee,mc,van-leer", "square", boundary_kind::inflow, 0.45, 301,
+              "periodic", 0.8, 600, 0.25},
+    dump_case{"limited-inflow-square", "minmod,superbee,mc,van-leer", "square", "inflow", 0.45, 301,
               0.5},
+    dump_case{"maccormack-inflow-sine", "maccormack", "sine", "inflow", 0.45, 50, 0.7},
+    dump_case{"fromm-periodic-gaussian-square", "fromm", "gaussian-square", "periodic", 0.8, 64, 0.5},
 };
 
 void write_double(std::FILE* out, double value)
@@ -87,7 +89,7 @@ int main(int argc, char** argv)
             return EXIT_FAILURE;
         }
         experiment settings{.schemes = {}, .courant_number = chosen.courant_number, .intervals = chosen.intervals,
-                            .profile = std::move(*profile), .boundary = chosen.boundary, .end_time = chosen.end_time};
+                            .profile = std::move(*profile), .boundary = lab::find_domain_rule(chosen.boundary), .end_time = chosen.end_time};
         for (std::string_view rest = chosen.schemes; !rest.empty();) {
             const std::size_t comma = std::min(rest.find(','), rest.size());
             settings.schemes.push_back(find_scheme(rest.substr(0, comma)));

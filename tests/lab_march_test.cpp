@@ -6,11 +6,13 @@
 #include "lab/program_cases.h"
 
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
+#include <vector>
 
 namespace {
 
@@ -57,6 +59,69 @@ TEST(ProgramCaseFigures, finds_leapfrog_keeping_its_mass_against_the_exact_integ
         EXPECT_NEAR(figures.mass, 0.21, 1e-12);
         EXPECT_NEAR(figures.mass_change, 0.0, 1e-12);
         EXPECT_NEAR(figures.exact_integral, 0.2, 1e-12);
+    }
+}
+
+// A wave with a jump: smooth parts, a discontinuity inside a block, and
+// values of both signs, so that every branch of a limiter is taken.
+std::vector<double> rough_wave(int points)
+{
+    std::vector<double> u(static_cast<std::size_t>(points));
+    for (int j = 0; j < points; ++j) {
+        const double x = static_cast<double>(j) / points;
+        u[static_cast<std::size_t>(j)] = (x < 0.37 ? 1.0 : -0.5) + 0.25 * std::sin(40.0 * x);
+    }
+    return u;
+}
+
+// The last level of a few steps of the scheme on the domain, with the march
+// limited to `threads` threads.
+std::vector<double> marched_level(const lab_scheme& scheme, const domain_rule& rule, int threads)
+{
+    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
+    const int points = domain_points(rule, 200'003);
+    const int steps = 3;
+    const std::vector<int> last{steps};
+    const std::vector<double> start = rough_wave(points);
+    std::vector<double> result;
+    const march_plan plan{
+        .sweep = scheme.sweep,
+        .time_levels = scheme.time_levels,
+        .c = 0.8,
+        .domain = &rule,
+        .domain_points = points,
+        .first_swept = first_swept_point(rule),
+        .last_swept = last_swept_point(rule, points),
+        .right_copy = right_copy_form::new_level,
+        .first_level = scheme.time_levels - 2,
+        .last_level = steps,
+        .visited_levels = last,
+    };
+    const march_hooks hooks{
+        .fill_start = [&](int, std::span<double> u) { std::ranges::copy(start, u.begin()); },
+        .visit =
+            [&](int, std::span<const double> u) {
+                result.assign(u.begin(), u.end());
+                return true;
+            },
+        .keep_going = nullptr,
+    };
+    EXPECT_EQ(run_lab_march(plan, hooks), march_end::finished);
+    return result;
+}
+
+// Large enough that each step is swept in blocks on several threads.
+TEST(LabMarch, sweeps_a_large_level_in_parallel_blocks_with_the_bits_of_one_thread_for_every_scheme_and_domain)
+{
+    for (const lab_scheme& scheme : lab_schemes()) {
+        for (const domain_rule& rule : domain_rules()) {
+            SCOPED_TRACE(std::string(scheme.name) + " on " + std::string(rule.name));
+            const std::vector<double> one = marched_level(scheme, rule, 1);
+            const std::vector<double> all = marched_level(scheme, rule, 8);
+            ASSERT_EQ(one.size(), all.size());
+            for (std::size_t j = 0; j < one.size(); ++j)
+                ASSERT_EQ(bits(one[j]), bits(all[j])) << "point " << j;
+        }
     }
 }
 

@@ -12,12 +12,16 @@
 
 namespace {
 
-using lab::boundary_kind;
 using lab::exact_integral;
 using lab::exact_solution;
 using lab::initial_profile;
 
 constexpr double pi = 0x1.921fb54442d18p+1;
+
+const lab::domain_rule& rule(std::string_view name)
+{
+    return *lab::find_domain_rule(name);
+}
 
 initial_profile profile(std::string_view text)
 {
@@ -225,8 +229,8 @@ TEST(exact_solution_on_the_periodic_domain, gives_the_profile_back_to_the_bit_af
         for (int j = 0; j < 100; ++j) {
             const double x = j * 0.01;
             SCOPED_TRACE(std::string(name) + " at " + std::to_string(x));
-            EXPECT_EQ(exact_solution(p, boundary_kind::periodic, x, 1.0, 1e-11), p.value(x));
-            EXPECT_EQ(exact_solution(p, boundary_kind::periodic, x, 3.0, 1e-11), p.value(x));
+            EXPECT_EQ(exact_solution(p, rule("periodic"), x, 1.0, 1e-11), p.value(x));
+            EXPECT_EQ(exact_solution(p, rule("periodic"), x, 3.0, 1e-11), p.value(x));
         }
     }
 }
@@ -235,7 +239,7 @@ TEST(exact_solution_on_the_periodic_domain, brings_a_pulse_that_crosses_x_1_back
 {
     // The pulse [0.2, 0.4] moved by 0.7 lies on [0.9, 1] and [0, 0.1].
     const initial_profile square = profile("square");
-    const auto at = [&](double x) { return exact_solution(square, boundary_kind::periodic, x, 0.7, 0.0); };
+    const auto at = [&](double x) { return exact_solution(square, rule("periodic"), x, 0.7, 0.0); };
     EXPECT_EQ(at(0.0), 1.0);
     EXPECT_EQ(at(0.05), 1.0);
     EXPECT_EQ(at(0.95), 1.0);
@@ -245,7 +249,7 @@ TEST(exact_solution_on_the_periodic_domain, brings_a_pulse_that_crosses_x_1_back
     // A smooth profile moves as the formula says.
     const initial_profile sine = profile("sine");
     for (const double x : {0.0, 0.13, 0.5, 0.9}) {
-        EXPECT_NEAR(exact_solution(sine, boundary_kind::periodic, x, 2.3, 0.0), std::sin(2 * pi * (x - 0.3)), 1e-14);
+        EXPECT_NEAR(exact_solution(sine, rule("periodic"), x, 2.3, 0.0), std::sin(2 * pi * (x - 0.3)), 1e-14);
     }
 }
 
@@ -254,27 +258,27 @@ TEST(exact_solution_on_the_periodic_domain, takes_a_point_rounded_to_just_below_
     // 0.7 - 0.7000000000000001 is just below 0, and wraps to just below 1.
     const initial_profile ramp = profile("1+x");
     const double shift = std::nextafter(0.7, 1.0);
-    EXPECT_EQ(exact_solution(ramp, boundary_kind::periodic, 0.7, shift, 1e-11), 1.0);
-    EXPECT_EQ(exact_solution(ramp, boundary_kind::periodic, 0.0, 0.0, 0.0), 1.0);
-    EXPECT_NEAR(exact_solution(ramp, boundary_kind::periodic, 0.5, 0.5 + 1e-9, 1e-11), 2.0, 1e-8);
+    EXPECT_EQ(exact_solution(ramp, rule("periodic"), 0.7, shift, 1e-11), 1.0);
+    EXPECT_EQ(exact_solution(ramp, rule("periodic"), 0.0, 0.0, 0.0), 1.0);
+    EXPECT_NEAR(exact_solution(ramp, rule("periodic"), 0.5, 0.5 + 1e-9, 1e-11), 2.0, 1e-8);
 }
 
 TEST(exact_solution_on_the_inflow_domain, is_zero_where_nothing_has_come_in)
 {
     const initial_profile square = profile("square");
-    EXPECT_EQ(exact_solution(square, boundary_kind::inflow, 0.3, 0.5, 0.0), 0.0);
-    EXPECT_EQ(exact_solution(square, boundary_kind::inflow, 0.8, 0.5, 0.0), 1.0);
-    EXPECT_EQ(exact_solution(square, boundary_kind::inflow, 1.0, 0.5, 0.0), 0.0);
+    EXPECT_EQ(exact_solution(square, rule("inflow"), 0.3, 0.5, 0.0), 0.0);
+    EXPECT_EQ(exact_solution(square, rule("inflow"), 0.8, 0.5, 0.0), 1.0);
+    EXPECT_EQ(exact_solution(square, rule("inflow"), 1.0, 0.5, 0.0), 0.0);
     const initial_profile ramp = profile("1+x");
-    EXPECT_EQ(exact_solution(ramp, boundary_kind::inflow, 0.1, 0.25, 0.0), 0.0);
-    EXPECT_EQ(exact_solution(ramp, boundary_kind::inflow, 0.5, 0.25, 0.0), 1.25);
-    EXPECT_EQ(exact_solution(ramp, boundary_kind::inflow, 1.0, 0.0, 0.0), 2.0);
+    EXPECT_EQ(exact_solution(ramp, rule("inflow"), 0.1, 0.25, 0.0), 0.0);
+    EXPECT_EQ(exact_solution(ramp, rule("inflow"), 0.5, 0.25, 0.0), 1.25);
+    EXPECT_EQ(exact_solution(ramp, rule("inflow"), 1.0, 0.0, 0.0), 2.0);
     for (const double x : {0.0, 0.5, 1.0}) {
-        EXPECT_EQ(exact_solution(ramp, boundary_kind::inflow, x, 1.5, 0.0), 0.0) << x;
+        EXPECT_EQ(exact_solution(ramp, rule("inflow"), x, 1.5, 0.0), 0.0) << x;
     }
     // Within tolerance of the edge where the zero enters, the profile's first value.
-    EXPECT_EQ(exact_solution(ramp, boundary_kind::inflow, 0.5, 0.5 + 0.5e-11, 1e-11), 1.0);
-    EXPECT_EQ(exact_solution(ramp, boundary_kind::inflow, 0.5, 0.5 + 2e-11, 1e-11), 0.0);
+    EXPECT_EQ(exact_solution(ramp, rule("inflow"), 0.5, 0.5 + 0.5e-11, 1e-11), 1.0);
+    EXPECT_EQ(exact_solution(ramp, rule("inflow"), 0.5, 0.5 + 2e-11, 1e-11), 0.0);
 }
 
 struct jump_case {
@@ -293,7 +297,7 @@ TEST_P(exact_solution_at_a_jump, counts_points_within_the_tolerance_as_inside)
     const double dx = 0.01;
     const double tolerance = lab::jump_tolerance * dx;
     const initial_profile p = profile(row.profile);
-    for (const boundary_kind boundary : {boundary_kind::periodic, boundary_kind::inflow}) {
+    for (const lab::domain_rule& boundary : lab::domain_rules()) {
         EXPECT_NEAR(exact_solution(p, boundary, row.x, row.shift, tolerance), row.expected, 1e-15);
     }
 }
@@ -314,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct integral_case {
     const char* profile;
-    boundary_kind boundary;
+    const char* boundary;
     double shift;
     double expected;
     double allowed_error;
@@ -325,9 +329,9 @@ class exact_integrals : public testing::TestWithParam<integral_case> {};
 TEST_P(exact_integrals, match_the_integral_in_closed_form)
 {
     const integral_case& row = GetParam();
-    SCOPED_TRACE(std::string(row.profile) + (row.boundary == boundary_kind::periodic ? " periodic" : " inflow") +
+    SCOPED_TRACE(std::string(row.profile) + " " + row.boundary +
                  " shifted by " + std::to_string(row.shift));
-    const double integral = exact_integral(profile(row.profile), row.boundary, row.shift);
+    const double integral = exact_integral(profile(row.profile), rule(row.boundary), row.shift);
     expect_close(integral, row.expected, row.allowed_error);
 }
 
@@ -340,24 +344,24 @@ const double packet_over_line = std::sqrt(pi / 100) * std::exp(-16.0) * std::sin
 
 INSTANTIATE_TEST_SUITE_P(
     table, exact_integrals,
-    testing::Values(integral_case{"square", boundary_kind::periodic, 0.0, 0.2, 0.0},
-                    integral_case{"square", boundary_kind::periodic, 0.37, 0.2, 0.0},
-                    integral_case{"square", boundary_kind::inflow, 0.1, 0.2, 0.0},
-                    integral_case{"square", boundary_kind::inflow, 0.7, 0.1, 1e-15},
-                    integral_case{"square", boundary_kind::inflow, 1.0, 0.0, 0.0},
-                    integral_case{"square", boundary_kind::inflow, 2.5, 0.0, 0.0},
-                    integral_case{"sine", boundary_kind::periodic, 0.3, 0.0, 1e-17},
-                    integral_case{"sine", boundary_kind::inflow, 0.75, 1 / (2 * pi), 1e-16},
-                    integral_case{"sine", boundary_kind::inflow, 0.5, 1 / pi, 1e-16},
-                    integral_case{"gaussian-square", boundary_kind::periodic, 0.4, gaussian_over_unit + 0.2, 1e-14},
-                    integral_case{"gaussian-square", boundary_kind::periodic, 0.0, std::sqrt(pi / 200) + 0.2, 1e-9},
-                    integral_case{"gaussian-square", boundary_kind::inflow, 0.7,
+    testing::Values(integral_case{"square", "periodic", 0.0, 0.2, 0.0},
+                    integral_case{"square", "periodic", 0.37, 0.2, 0.0},
+                    integral_case{"square", "inflow", 0.1, 0.2, 0.0},
+                    integral_case{"square", "inflow", 0.7, 0.1, 1e-15},
+                    integral_case{"square", "inflow", 1.0, 0.0, 0.0},
+                    integral_case{"square", "inflow", 2.5, 0.0, 0.0},
+                    integral_case{"sine", "periodic", 0.3, 0.0, 1e-17},
+                    integral_case{"sine", "inflow", 0.75, 1 / (2 * pi), 1e-16},
+                    integral_case{"sine", "inflow", 0.5, 1 / pi, 1e-16},
+                    integral_case{"gaussian-square", "periodic", 0.4, gaussian_over_unit + 0.2, 1e-14},
+                    integral_case{"gaussian-square", "periodic", 0.0, std::sqrt(pi / 200) + 0.2, 1e-9},
+                    integral_case{"gaussian-square", "inflow", 0.7,
                                   std::sqrt(pi / 200) / 2 * std::erf(std::sqrt(200.0) * 0.3), 1e-14},
-                    integral_case{"wave-packet", boundary_kind::periodic, 0.0, packet_over_line, 1e-12},
-                    integral_case{"3*x^2", boundary_kind::periodic, 0.0, 1.0, 1e-15},
-                    integral_case{"3*x^2", boundary_kind::inflow, 0.5, 0.125, 1e-15},
-                    integral_case{"exp(x)", boundary_kind::periodic, 0.0, std::exp(1.0) - 1, 4e-15},
-                    integral_case{"cos(8*pi*x)^2", boundary_kind::periodic, 0.0, 0.5, 1e-15}));
+                    integral_case{"wave-packet", "periodic", 0.0, packet_over_line, 1e-12},
+                    integral_case{"3*x^2", "periodic", 0.0, 1.0, 1e-15},
+                    integral_case{"3*x^2", "inflow", 0.5, 0.125, 1e-15},
+                    integral_case{"exp(x)", "periodic", 0.0, std::exp(1.0) - 1, 4e-15},
+                    integral_case{"cos(8*pi*x)^2", "periodic", 0.0, 0.5, 1e-15}));
 
 // ---- threads ---------------------------------------------------------------
 

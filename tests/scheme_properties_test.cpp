@@ -166,7 +166,7 @@ void march_periodic(const lab_scheme& scheme, const periodic_data& data, int poi
         .sweep = scheme.sweep,
         .time_levels = scheme.time_levels,
         .c = c,
-        .edges = lab::edge_form::periodic,
+        .domain = lab::find_domain_rule("periodic"),
         .domain_points = points,
         .first_swept = 0,
         .last_swept = points - 1,
@@ -298,6 +298,8 @@ void check_second_order(const lab_scheme& scheme)
     }
 }
 
+// The schemes a property is checked for; none listed means every scheme in
+// the catalogue, so that a new scheme is held to it without being named.
 struct property {
     const char* sentence;
     void (*check)(const lab_scheme&);
@@ -307,19 +309,16 @@ struct property {
 const std::vector<property>& properties()
 {
     static const std::vector<property> table{
-        {"gives_the_exact_new_value_on_linear_data_to_rounding", check_consistency,
-         {"ftcs", "leapfrog", "upwind", "rhombus", "lax-friedrichs", "lax-wendroff", "beam-warming", "minmod",
-          "superbee", "mc", "van-leer"}},
+        {"gives_the_exact_new_value_on_linear_data_to_rounding", check_consistency, {}},
         {"hands_on_u_j_minus_1_at_c_1_exactly_on_0s_and_1s", check_exact_shift,
-         {"upwind", "lax-wendroff", "beam-warming", "minmod", "superbee", "mc", "van-leer"}},
+         {"upwind", "lax-wendroff", "maccormack", "beam-warming", "fromm", "minmod", "superbee", "mc", "van-leer"}},
         {"never_lets_the_total_variation_grow", check_total_variation_never_grows,
          {"upwind", "minmod", "superbee", "mc", "van-leer"}},
         {"lets_the_total_variation_grow_at_a_jump", check_total_variation_grows_at_a_jump, {"lax-wendroff"}},
         {"converges_at_second_order_on_a_smooth_wave", check_second_order,
-         {"leapfrog", "rhombus", "lax-wendroff", "beam-warming", "minmod", "superbee", "mc", "van-leer"}},
-        {"keeps_its_mass_on_the_periodic_domain", check_mass,
-         {"ftcs", "leapfrog", "upwind", "rhombus", "lax-friedrichs", "lax-wendroff", "beam-warming", "minmod",
-          "superbee", "mc", "van-leer"}},
+         {"leapfrog", "rhombus", "lax-wendroff", "maccormack", "beam-warming", "fromm", "minmod", "superbee", "mc",
+          "van-leer"}},
+        {"keeps_its_mass_on_the_periodic_domain", check_mass, {}},
     };
     return table;
 }
@@ -333,8 +332,11 @@ struct property_row {
 std::vector<property_row> property_rows()
 {
     std::vector<property_row> rows;
+    std::vector<std::string_view> every_scheme;
+    for (const lab_scheme& scheme : lab::lab_schemes())
+        every_scheme.push_back(scheme.name);
     for (const property& holds : properties())
-        for (const std::string_view scheme : holds.schemes)
+        for (const std::string_view scheme : holds.schemes.empty() ? every_scheme : holds.schemes)
             rows.push_back({std::string(scheme) + " " + holds.sentence, scheme, &holds});
     return rows;
 }
@@ -349,10 +351,10 @@ TEST_P(SchemeProperty, holds_for_the_scheme)
 
 INSTANTIATE_TEST_SUITE_P(, SchemeProperty, testing::ValuesIn(property_rows()), row_name{});
 
-TEST(SchemeCatalogue, lists_the_eleven_schemes_in_their_order)
+TEST(SchemeCatalogue, lists_the_schemes_in_their_order)
 {
-    EXPECT_EQ(lab::scheme_name_list(), "ftcs, leapfrog, upwind, rhombus, lax-friedrichs, lax-wendroff, beam-warming, "
-                                       "minmod, superbee, mc, van-leer");
+    EXPECT_EQ(lab::scheme_name_list(), "ftcs, leapfrog, upwind, rhombus, lax-friedrichs, lax-wendroff, maccormack, "
+                                       "beam-warming, fromm, minmod, superbee, mc, van-leer");
 }
 
 struct limiter_row {

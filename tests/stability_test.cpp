@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <string>
 
@@ -134,7 +136,8 @@ TEST_P(StableRange, ends_where_the_first_mode_starts_to_grow)
 INSTANTIATE_TEST_SUITE_P(Schemes, StableRange,
                          testing::Values(range_case{"upwind", 1.0}, range_case{"leapfrog", 1.0},
                                          range_case{"rhombus", 1.0}, range_case{"lax-friedrichs", 1.0},
-                                         range_case{"lax-wendroff", 1.0}, range_case{"beam-warming", 2.0},
+                                         range_case{"lax-wendroff", 1.0}, range_case{"maccormack", 1.0},
+                                         range_case{"beam-warming", 2.0}, range_case{"fromm", 1.0},
                                          // Unstable at every c > 0: not even the first step is stable.
                                          range_case{"ftcs", 0.0}));
 
@@ -145,6 +148,21 @@ TEST(Catalogue, gives_every_linear_scheme_its_growth_factor_and_no_nonlinear_one
         EXPECT_EQ(scheme.linear, scheme.amplification != nullptr);
         if (scheme.amplification) {
             EXPECT_EQ(scheme.amplification(0.5, {1.0, 0.0}).count, scheme.time_levels - 1);
+        }
+    }
+}
+
+// MacCormack's two stages multiply out to Lax-Wendroff's one for the linear
+// equation; only the order of the roundings differs.
+TEST(GrowthFactor, of_maccormack_is_lax_wendroffs_to_rounding)
+{
+    const amplification_function maccormack = scheme_named("maccormack").amplification;
+    const amplification_function lax_wendroff = scheme_named("lax-wendroff").amplification;
+    for (const double c : {0.1, 0.5, 0.8, 1.0, 1.7}) {
+        SCOPED_TRACE("c = " + std::to_string(c));
+        for (const std::complex<double> shift : sampled_shifts()) {
+            const std::complex<double> difference = maccormack(c, shift).root[0] - lax_wendroff(c, shift).root[0];
+            EXPECT_LE(modulus(difference), 8.0 * DBL_EPSILON * (1.0 + c) * (1.0 + c)) << "at " << shift;
         }
     }
 }

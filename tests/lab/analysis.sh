@@ -62,7 +62,7 @@ stability-defaults)
         [ "$(csv_field "$csv" scheme $scheme verdict)" = neutral ] || fail "$scheme is not neutral at c = 0.8"
     done
     [ "$(csv_field "$csv" scheme upwind verdict)" = stable ] || fail "upwind is not stable at c = 0.8"
-    for scheme in leapfrog upwind rhombus lax-friedrichs lax-wendroff; do
+    for scheme in leapfrog upwind rhombus lax-friedrichs lax-wendroff maccormack fromm; do
         [ "$(csv_field "$csv" scheme $scheme stable_courant_max)" = 1 ] || fail "$scheme is not stable up to c = 1"
     done
     [ "$(csv_field "$csv" scheme beam-warming stable_courant_max)" = 2 ] || fail "Beam-Warming is not stable up to c = 2"
@@ -120,7 +120,7 @@ convergence-orders)
     # Every grid reaches T = 1 in N = 1.25 J steps.
     csv_awk '$col["steps"] != $col["points"] * 5 / 4 { exit 1 }' "$csv" || fail "a grid does not take 1.25 J steps"
     finest_order() { csv_awk -v s="$1" '$col["scheme"] == s && $col["points"] == 2560 { print $col["l2_order"] }' "$csv"; }
-    for row in upwind:1 lax-friedrichs:1 leapfrog:2 rhombus:2 lax-wendroff:2 beam-warming:2; do
+    for row in upwind:1 lax-friedrichs:1 leapfrog:2 rhombus:2 lax-wendroff:2 maccormack:2 beam-warming:2 fromm:2; do
         scheme=${row%:*}
         expect_near "$scheme's L2 order on the finest pair" "$(finest_order "$scheme")" "${row#*:}" 0.05
     done

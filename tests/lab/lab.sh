@@ -160,6 +160,28 @@ diverged)
     [ "$(grep -c '^upwind,.*,ok,' "$results/comparison.csv")" -eq 5 ] || fail "upwind is not ok at every output"
     expect_only_finite_numbers "$results"
     ;;
+finite-growth)
+    # Values that grow past 1e154 are still finite: every measure is measured
+    # and the run is not diverged. A measure whose true value is beyond the
+    # largest double (the variation 6e307 + 1.2e308 + 6e307 of a box of
+    # 6e307 beside one of -6e307) is left out of the CSV, and the console says
+    # why.
+    PATH=/nonexistent run_lab compare --schemes ftcs --courant 10 --points 1000 --until 1.55 --outputs 1 --results-dir "$results"
+    expect_status $? 0
+    grep -q diverged "$scratch/stdout" && fail "FTCS with finite values is called diverged"
+    csv_awk '$col["time"] == 1.55 && $col["status"] == "ok" && $col["largest_error"] > 8.2e153 && $col["largest_error"] < 8.3e153 &&
+        $col["l2_error"] > 1e153 && $col["total_variation"] > 5e155 { found = 1 } END { exit !found }' "$results/comparison.csv" ||
+        fail "FTCS at t = 1.55: $(tail -1 "$results/comparison.csv")"
+    PATH=/nonexistent run_lab compare --schemes upwind --courant 0.5 --profile '6e307*(x>=0.5)*(x<0.6)-6e307*(x>=0.6)*(x<0.7)' --points 10 --until 0.1 --outputs 1 --results-dir "$results"
+    expect_status $? 0
+    csv_awk '$col["time"] == 0 && $col["status"] == "ok" && $col["largest_error"] $col["l1_error"] $col["l2_error"] == "000" &&
+        $col["smallest_value"] == -6e307 && $col["largest_value"] == 6e307 && $col["total_variation"] == "" { found = 1 }
+        END { exit !found }' "$results/comparison.csv" ||
+        fail "the variation beyond the range is not left empty: $(grep '^upwind,0.5,0,' "$results/comparison.csv")"
+    grep -q "^note: upwind's total variation at t = 0 is beyond the largest double" "$scratch/stdout" ||
+        fail "the console does not say why the cell is empty: $(grep note "$scratch/stdout")"
+    expect_only_finite_numbers "$results"
+    ;;
 bad-input)
     # Each fault is a usage error, with a message naming the option, before
     # any file is written.

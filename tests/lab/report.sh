@@ -56,6 +56,9 @@ report-writes-page)
     # One page that shows every figure each run drew, each a complete PNG or
     # GIF at a relative path, and each table cell as its CSV file holds it.
     results=$scratch/results
+    # A file no run of this report wrote is not the data behind its page.
+    mkdir -p "$results/compare/data"
+    printf 'an earlier run\n' >"$results/compare/data/an_earlier_run.csv"
     run_report "$results"
     [ "$(tail -n 1 "$scratch/stdout")" = "report: $results/index.html" ] ||
         fail "the last line is '$(tail -n 1 "$scratch/stdout")', not the page's path"
@@ -79,6 +82,8 @@ report-writes-page)
         grep -q -x -F "$figure" "$scratch/sources" || fail "the page does not show $figure"
     done
     [ "$(grep -c '\.gif$' "$scratch/sources")" -ge 4 ] || fail "the page shows fewer than four animations"
+    grep -q an_earlier_run "$page" && fail "the page lists a file that no run of it wrote"
+    grep -q -F 'compare/comparison.csv' "$page" || fail "the page does not list compare/comparison.csv"
     grep -q "$scratch" "$page" && fail "the page holds the absolute path $scratch"
     grep -q -E '(src|href)="(/|file:)' "$page" && fail "the page links to an absolute path"
     grep -q -i '<script' "$page" && fail "the page holds a script"

@@ -3,8 +3,12 @@
 // The lab's subcommands. Each adds its options to the command line and runs
 // once the whole line has been read and checked; a run returns the exit
 // status: 0, or 1 for a run that failed (a usage error is 2, found before).
+// Each run is its march, which prints the console's table and returns the
+// run's record (nothing for a run that failed, once reported), and then the
+// writing of the record's files.
 
 #include "advect_lab/experiment_options.h"
+#include "advect_lab/run_records.h"
 
 #include <CLI/CLI.hpp>
 
@@ -17,6 +21,7 @@ struct programs_options {
     std::string results_directory = ".";
 };
 CLI::App* add_programs_command(CLI::App& lab, programs_options& options);
+std::optional<programs_record> run_programs();
 int run_programs_command(const programs_options& options);
 
 struct compare_options {
@@ -29,6 +34,7 @@ CLI::App* add_compare_command(CLI::App& lab, compare_options& options);
 // --animate the experiment keeps the curves of its animations' frames.
 experiment_choice check_compare_command(const compare_options& options);
 // Draws the animations too where `settings.frames` > 0.
+std::optional<compare_record> run_compare(const experiment& settings);
 int run_compare_command(const experiment& settings, const std::string& results_directory);
 
 struct stability_options {
@@ -39,6 +45,7 @@ struct stability_options {
 CLI::App* add_stability_command(CLI::App& lab, stability_options& options);
 // The usage message for options that name no valid schemes.
 std::optional<std::string> check_stability_command(const stability_options& options);
+stability_record run_stability(const stability_options& options);
 int run_stability_command(const stability_options& options);
 
 // Before a run: a warning on standard error when a linear scheme lets some
@@ -58,6 +65,7 @@ CLI::App* add_convergence_command(CLI::App& lab, convergence_options& options);
 // The experiment on the coarsest grid, or the usage message that says why
 // there is none.
 experiment_choice check_convergence_command(const convergence_options& options);
+std::optional<convergence_record> run_convergence(const experiment& coarsest, const convergence_options& options);
 int run_convergence_command(const experiment& coarsest, const convergence_options& options);
 
 struct report_options {

@@ -1,9 +1,11 @@
 #pragma once
 
 // The options that describe an experiment, shared by the subcommands that run
-// one, and their checks: every fault is found before any work starts.
+// one: their text turned into an experiment, which the lab then checks, so
+// that every fault is found before any work starts.
 
 #include "lab/experiment.h"
+#include "lab/experiment_check.h"
 #include "lab/number_text.h"
 
 #include <CLI/CLI.hpp>
@@ -41,9 +43,5 @@ experiment_choice choose_experiment(const experiment_options& options);
 // The schemes named in a comma-separated list (all of them for an empty one),
 // or nothing with why_not naming the unknown one and the valid names.
 std::optional<std::vector<const lab_scheme*>> choose_schemes(const std::string& list, std::string& why_not);
-
-// "gaussian-square, periodic, J = 100, c = 0.8, T = 1": the experiment as
-// figure titles and the console name it.
-std::string experiment_caption(const experiment& settings, const experiment_grid& grid);
 
 } // namespace lab

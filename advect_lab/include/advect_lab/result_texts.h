@@ -17,6 +17,9 @@ namespace lab {
 
 // The comparison as comparison.csv has it, with the console's numbers.
 std::string format_console_table(run_kind kind, std::span<const scheme_outcome> outcomes);
+// One line for each measure at an output time whose values are finite but
+// whose true value lies beyond the double range, and so is in no file.
+std::string beyond_range_notes(std::span<const scheme_outcome> outcomes);
 
 // One block per output time of x, u and the exact solution, blocks apart by
 // two blank lines (gnuplot's `index`).

@@ -3,8 +3,8 @@
 // What every subcommand that marches does around its march: check that its
 // memory can be had, show progress on a terminal, and put its files in place.
 
-#include "advect_lab/result_set.h"
 #include "advect_lab/result_texts.h"
+#include "advect_lab/run_records.h"
 #include "lab/experiment.h"
 
 #include <atomic>
@@ -47,11 +47,10 @@ bool run_completed(const experiment_result& result);
 // The files of a comparison, of the programs' cases or of one experiment:
 // comparison.csv, the data behind the figures, and the figure script with
 // the figures it draws, the animations among them where the run kept frames.
-void add_comparison_files(result_set& results, run_kind kind, std::span<const scheme_outcome> outcomes,
-                          const std::string& caption);
+run_files comparison_files(run_kind kind, std::span<const scheme_outcome> outcomes, const std::string& caption);
 
-// Commits the set and reports how it went: 0, or 1 once the failure has been
-// reported; an interrupt ends the program by its signal.
-int put_results_in_place(result_set& results, const std::string& table_name);
+// A command's exit status once its files are written: 1 also where the
+// console could not be written.
+int command_status(const written_files& written);
 
 } // namespace lab

@@ -22,7 +22,7 @@ struct experiment {
     double courant_number = 0.8;
     int intervals = 100; // J: dx = 1/J on [0, 1]
     initial_profile profile;
-    boundary_kind boundary = boundary_kind::periodic;
+    const domain_rule* boundary = &default_domain_rule();
     double end_time = 1.0; // as asked; the grid reaches the nearest whole step
     int outputs = 4;       // K
     double speed = 1.0;
@@ -46,7 +46,7 @@ struct experiment_grid {
     double time_step;    // (c dx) / a
     int steps;           // N = round(T / dt)
     double end_time;     // N dt, which may differ from the T asked for
-    int domain_points;   // J on the periodic domain, J + 1 on the inflow one
+    int domain_points;   // the rule's points for J: J periodic, J + 1 inflow
     std::vector<int> output_levels;   // round(k N / K), k = 0..K
     std::vector<int> measured_levels; // evenly spaced, for the largest error against time
     std::vector<int> frame_levels;    // evenly spaced, for an animation
@@ -118,5 +118,9 @@ void sample_exact_solution(const experiment& settings, const experiment_grid& gr
 // The schemes march in parallel; each one's results are the same bits as on
 // one thread, since no scheme's march depends on another's.
 experiment_result run_experiment(const experiment& settings, const experiment_grid& grid, run_control& control);
+
+// "gaussian-square, periodic, J = 100, c = 0.8, T = 1": the experiment as
+// figure titles and the console name it.
+std::string experiment_caption(const experiment& settings, const experiment_grid& grid);
 
 } // namespace lab

@@ -6,31 +6,27 @@
 // keeps a copy. Memory grows with the number of points, not with the steps.
 
 #include "common/advection_frame.h"
+#include "lab/domain_rule.h"
 #include "schemes/level_window.h"
 
 #include <array>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <span>
 
 namespace lab {
 
-enum class edge_form {
-    periodic, // points 0..P-1; the ghosts repeat the other end
-    inflow,   // points 0..P-1 = 0..J; 0 at point 0 and left of it, outflow copy at J
-    program,  // a program's own frame: 0 at point 0, its right-boundary copy at J
-};
-
 struct march_plan {
     schemes::sweep_function sweep;
     int time_levels; // 2 or 3
     double c;
-    edge_form edges;
+    // The domain's edges and ghosts; none for a program's own frame, which
+    // keeps 0 at point 0 and makes its right-boundary copy at J.
+    const domain_rule* domain;
     int domain_points;  // P
     int first_swept;    // the sweep's first and last point
     int last_swept;
-    right_copy_form right_copy; // the program form only
+    right_copy_form right_copy; // a program's own frame only
     int first_level;    // the last starting level: 0, or 1 for a three-level scheme
     int last_level;     // N
     std::span<const int> visited_levels; // increasing, each in 0..N
@@ -72,14 +68,10 @@ public:
     std::span<const double> current() const { return {levels_[1], static_cast<std::size_t>(plan_.domain_points)}; }
 
 private:
-    struct free_block {
-        void operator()(double* block) const { std::free(block); }
-    };
-
     void rotate();
 
     march_plan plan_;
-    std::unique_ptr<double[], free_block> storage_;
+    std::unique_ptr<double[], free_storage> storage_;
     // levels_[0] is the one being written, levels_[1] level n, levels_[2] level n - 1.
     std::array<double*, 3> levels_{};
     int level_ = -1;

@@ -1,9 +1,14 @@
 #pragma once
 
 // What the lab measures of a level against the exact solution, over the
-// domain's points, every sum taken in increasing j.
+// domain's points, every sum taken in increasing j. While the values are
+// finite every measure is measured: a sum that overflows is taken again from
+// the values scaled by a power of two, and a measure whose true value lies
+// beyond the largest double is infinite here, to be left out of every file
+// with the reason given.
 
 #include <array>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -13,7 +18,7 @@ namespace lab {
 struct level_measures {
     int level;
     double time;
-    bool finite; // false once a value is NaN or infinite: the run has diverged
+    bool finite; // false once a value is NaN or infinite: the run has diverged, and nothing else does
     double largest_error;
     double l1_error; // dx sum |e|
     double l2_error; // sqrt(dx sum e^2)
@@ -46,6 +51,11 @@ inline constexpr std::array measure_columns{
     measure_column{.console_title = "total variation", .csv_name = "total_variation",
                    .member = &level_measures::total_variation},
 };
+
+// A measure of the level as every table holds it: nothing, an empty cell,
+// once the level has diverged or where its true value lies beyond the
+// largest double.
+std::optional<double> tabled(const level_measures& measures, double value);
 
 // The measures of one level; `wraps` adds the term that joins the last point
 // to the first on the periodic domain.

@@ -1,10 +1,11 @@
 #pragma once
 
 // The starting profiles u0(x) of the lab's experiments and the exact solution
-// of u_t + a u_x = 0 they give: the profile moved by a t. On the periodic
-// domain the profile wraps into [0, 1); on the inflow domain it is 0 outside
-// [0, 1]. Every transcendental value is correctly rounded, so that a profile
-// has the same bits on every build.
+// of u_t + a u_x = 0 they give: the profile moved by a t, traced back along
+// the characteristics by the domain's rule. Every transcendental value is
+// correctly rounded, so that a profile has the same bits on every build.
+
+#include "lab/domain_rule.h"
 
 #include <memory>
 #include <optional>
@@ -14,11 +15,6 @@
 #include <vector>
 
 namespace lab {
-
-enum class boundary_kind {
-    periodic, // points x_j = j dx, j = 0..J-1, u wraps around
-    inflow,   // points j = 0..J, u = 0 enters at x = 0, outflow copy at x = 1
-};
 
 // A point within this fraction of dx of a jump counts as on the jump's inner
 // side, so that a scheme that moves a jump exactly shows no error there.
@@ -60,20 +56,19 @@ private:
 
 std::span<const std::string_view> built_in_profile_names();
 
-// u(x, t) where shift = a t >= 0: u0 at x - shift, wrapped into [0, 1) on the
-// periodic domain and 0 outside [0, 1] on the inflow one. A point within
-// tolerance (jump_tolerance dx) of a jump of u0 takes the value inside the
-// jump's closed interval. The edges count as jumps too: on the periodic
-// domain a point within tolerance below 1 is at 0, where the grid starts; on
-// the inflow one a point within tolerance outside [0, 1] takes the value at
-// the nearer edge.
-double exact_solution(const initial_profile& profile, boundary_kind boundary, double x, double shift,
+// u(x, t) where shift = a t >= 0: u0 at the foot of the characteristic
+// through x, as the domain's rule finds it (x - shift wrapped into [0, 1) on
+// the periodic domain), and 0 where the rule finds none (outside [0, 1] on the
+// inflow one). A point within tolerance (jump_tolerance dx) of a jump of u0
+// takes the value inside the jump's closed interval. The edges count as jumps
+// too: the rule takes a foot within tolerance of an edge at the edge.
+double exact_solution(const initial_profile& profile, const domain_rule& domain, double x, double shift,
                       double tolerance);
 
 // The integral of the exact solution over the domain [0, 1] at the given
-// shift >= 0: constant on the periodic domain, what is still inside on the
-// inflow one. Closed forms where the profile has one, a fixed quadrature
-// otherwise.
-double exact_integral(const initial_profile& profile, boundary_kind boundary, double shift);
+// shift >= 0: the integral of u0 over the span the rule says is still inside
+// (all of it on the periodic domain). Closed forms where the profile has one,
+// a fixed quadrature otherwise.
+double exact_integral(const initial_profile& profile, const domain_rule& domain, double shift);
 
 } // namespace lab

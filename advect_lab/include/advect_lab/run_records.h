@@ -1,0 +1,96 @@
+#pragma once
+
+// What each subcommand's run returns: a typed record of its settings, its
+// outcomes and its files with the figures their script draws. One output
+// stage puts any run's files in place, and the report renders its page
+// from the records themselves, never from the files read back.
+
+#include "advect_lab/result_set.h"
+#include "lab/experiment.h"
+#include "lab/stability.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace lab {
+
+// A run's files, named relative to its results directory.
+struct run_files {
+    std::string table; // the main table, the one the console says it wrote
+    std::vector<std::pair<std::string, std::string>> files; // name and bytes, the table among them
+    std::optional<figure_script> figures;                   // none where there is nothing to draw
+
+    void add(std::string name, std::string bytes) { files.emplace_back(std::move(name), std::move(bytes)); }
+    // The bytes of one of the files; empty where there is none of that name.
+    std::string_view bytes(std::string_view name) const;
+};
+
+struct written_files {
+    int status;          // 0, or 1 once the failure has been reported
+    bool figures_drawn;  // every figure of the script in place and complete
+};
+
+// Writes the files into `directory` as one set, draws the figures, and says
+// on the console where they went; an interrupt ends the program by its
+// signal.
+written_files write_run_files(const std::string& directory, const run_files& files);
+
+// advect_lab programs: the four programs' own cases.
+struct programs_record {
+    std::vector<scheme_outcome> outcomes; // in the order of program_cases
+    run_files files;
+};
+
+// advect_lab compare: the chosen schemes on one experiment.
+struct compare_record {
+    experiment settings;
+    experiment_grid grid;
+    std::vector<scheme_outcome> outcomes;
+    run_files files;
+};
+
+// One scheme's Fourier analysis at the record's c.
+struct scheme_stability {
+    const lab_scheme* scheme;
+    largest_growth growth;     // linear schemes only
+    mode_curves curves;        // linear schemes only
+    std::vector<double> diagram;
+    double courant_max;
+};
+
+// "stable", "neutral", "unstable", or the limited schemes' own verdict.
+std::string_view verdict_of(const scheme_stability& analysis);
+
+// advect_lab stability.
+struct stability_record {
+    double courant_number;
+    bool every_scheme; // no --schemes: the whole catalogue
+    std::vector<scheme_stability> analyses;
+    run_files files;
+};
+
+// One grid of a refinement study.
+struct study_grid {
+    experiment settings;
+    experiment_grid grid;
+};
+// outcomes[g][s]: scheme s on grid g, final level at outputs.back().
+using study_outcomes = std::vector<std::vector<scheme_outcome>>;
+
+// log2(E(J) / E(2J)) of norm 0 (L1), 1 (L2) or 2 (largest error), or nothing
+// where either run diverged or the finer error is 0 (an exact scheme has no
+// order).
+std::optional<double> observed_order(const level_measures& coarse, const level_measures& fine, std::size_t norm);
+
+// advect_lab convergence.
+struct convergence_record {
+    experiment coarsest;
+    std::vector<study_grid> grids;
+    study_outcomes outcomes;
+    run_files files;
+};
+
+} // namespace lab

@@ -1,0 +1,160 @@
+#include "lab/domain_rule.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace lab {
+
+namespace {
+
+// ---- periodic: points x_j = j dx, j = 0..J-1, u wraps around --------------
+
+void no_edges(double*, int) {}
+
+// The ghosts repeat the points at the other end, so that every point, the
+// first and last included, is swept with one update.
+void wrap_ghosts(double* level, int points, int ghosts)
+{
+    for (int g = 1; g <= ghosts; ++g) {
+        level[-g] = level[points - g];
+        level[points - 1 + g] = level[g - 1];
+    }
+}
+
+// Whole periods come off the shift exactly, so that a shift of k periods gives
+// the profile's own bits back; what is left moves x by less than a period, and
+// wrapping costs one rounding. The grid starts at 0: what rounds up to 1, or
+// lies within tolerance below it, is the point at 0. The built-in pulses lie
+// inside (0, 1), so no pulse needs the tolerance across the wrap.
+std::optional<double> wrapped_foot(double x, double shift, double tolerance)
+{
+    const double fraction = shift - std::floor(shift);
+    double s = x - fraction;
+    s = s - std::floor(s);
+    if (s >= 1.0 - tolerance)
+        s = 0.0;
+    return s;
+}
+
+// Whatever leaves at x = 1 comes back at x = 0: the whole profile stays.
+profile_span whole_period(double) { return {.low = 0.0, .high = 1.0}; }
+
+// ---- inflow: points j = 0..J, 0 enters at x = 0, outflow copy at x = 1 -----
+
+// Point 0 holds the inflow value and point J copies its neighbour.
+void inflow_and_outflow_edges(double* level, int points)
+{
+    const int last = points - 1;
+    level[0] = 0.0;
+    level[last] = level[last - 1];
+}
+
+// 0 enters wherever a stencil reaches past x = 0; past x = 1 the outflow value
+// goes on, so that a stencil reaching out sees no jump there.
+void inflow_ghosts(double* level, int points, int ghosts)
+{
+    for (int g = 1; g <= ghosts; ++g) {
+        level[-g] = 0.0;
+        level[points - 1 + g] = level[points - 1];
+    }
+}
+
+// A point within tolerance outside [0, 1] takes the value at the nearer edge.
+std::optional<double> entering_foot(double x, double shift, double tolerance)
+{
+    double s = x - shift;
+    if (s < 0.0) {
+        if (s < -tolerance)
+            return std::nullopt;
+        s = 0.0;
+    } else if (s > 1.0) {
+        if (s > 1.0 + tolerance)
+            return std::nullopt;
+        s = 1.0;
+    }
+    return s;
+}
+
+// What has left through x = 1 is u0 beyond 1 - shift.
+profile_span still_inside(double shift)
+{
+    if (shift >= 1.0)
+        return {.low = 0.0, .high = 0.0};
+    return {.low = 0.0, .high = 1.0 - std::max(shift, 0.0)};
+}
+
+constexpr std::array rules{
+    domain_rule{.name = "periodic",
+                .caption = "periodic",
+                .points_past_intervals = 0,
+                .unswept_left = 0,
+                .unswept_right = 0,
+                .fill_edges = no_edges,
+                .fill_ghosts = wrap_ghosts,
+                .variation_wraps = true,
+                .foot = wrapped_foot,
+                .integrated = whole_period},
+    domain_rule{.name = "inflow",
+                .caption = "inflow",
+                .points_past_intervals = 1,
+                .unswept_left = 1,
+                .unswept_right = 1,
+                .fill_edges = inflow_and_outflow_edges,
+                .fill_ghosts = inflow_ghosts,
+                .variation_wraps = false,
+                .foot = entering_foot,
+                .integrated = still_inside},
+};
+
+} // namespace
+
+std::span<const domain_rule> domain_rules()
+{
+    return rules;
+}
+
+const domain_rule* find_domain_rule(std::string_view name)
+{
+    const auto found = std::ranges::find(rules, name, &domain_rule::name);
+    return found == rules.end() ? nullptr : &*found;
+}
+
+const domain_rule& default_domain_rule()
+{
+    return rules.front();
+}
+
+std::string domain_rule_name_list()
+{
+    std::string names;
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        if (i > 0)
+            names += i + 1 == rules.size() ? " or " : ", ";
+        names += rules[i].name;
+    }
+    return names;
+}
+
+int domain_points(const domain_rule& rule, int intervals)
+{
+    return intervals + rule.points_past_intervals;
+}
+
+int first_swept_point(const domain_rule& rule)
+{
+    return rule.unswept_left;
+}
+
+int last_swept_point(const domain_rule& rule, int points)
+{
+    return points - 1 - rule.unswept_right;
+}
+
+void complete_level(const domain_rule& rule, double* level, int points, int ghosts)
+{
+    rule.fill_edges(level, points);
+    rule.fill_ghosts(level, points, ghosts);
+}
+
+} // namespace lab

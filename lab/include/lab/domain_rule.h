@@ -1,0 +1,72 @@
+#pragma once
+
+// The domains the lab marches on, one rule each: which points a grid of J
+// intervals has, which of them a sweep writes, how the rest of a level and its
+// ghost points are filled, and where the exact solution's characteristics
+// come from. The march, the exact solution, the measures and the captions ask
+// the rule, so a new boundary is one more rule in the table.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace lab {
+
+// Gives a level, stored with `ghosts` ghost points on each side of its
+// `points` domain points (level[0] is point 0), its values outside the domain:
+// level[-ghosts .. -1] and level[points .. points + ghosts - 1]. The march
+// calls it on every level it completes, and a multi-stage scheme on every
+// stage, after the edge fill.
+using ghost_fill = void (*)(double* level, int points, int ghosts);
+
+// Gives a level the domain points that the sweep does not write, from the
+// points it did write (an inflow value, an outflow copy).
+using edge_fill = void (*)(double* level, int points);
+
+// Where the characteristic through x at the given shift a t >= 0 started, in
+// [0, 1], with a point within tolerance of an edge taken at the edge; nothing
+// where it entered through a boundary, which brings in 0.
+using characteristic_foot = std::optional<double> (*)(double x, double shift, double tolerance);
+
+// The part of the starting profile's domain [low, high] that is still inside
+// the domain at the given shift: its integral is the exact solution's.
+struct profile_span {
+    double low;
+    double high;
+};
+using integral_span = profile_span (*)(double shift);
+
+struct domain_rule {
+    std::string_view name;    // as --boundary takes it
+    std::string_view caption; // as titles and captions name the domain
+    int points_past_intervals; // P = J + this: 0 where x = 1 is x = 0 again
+    int unswept_left;          // the sweep writes points unswept_left ..
+    int unswept_right;         // .. P - 1 - unswept_right; edge_fill the rest
+    edge_fill fill_edges;
+    ghost_fill fill_ghosts;
+    bool variation_wraps; // the total variation adds |u_0 - u_{P-1}|
+    characteristic_foot foot;
+    integral_span integrated;
+};
+
+std::span<const domain_rule> domain_rules();
+
+// The rule of that name, or nothing.
+const domain_rule* find_domain_rule(std::string_view name);
+
+// The first rule of the table, the periodic domain: an experiment's default.
+const domain_rule& default_domain_rule();
+
+// "periodic or inflow", for the option's help.
+std::string domain_rule_name_list();
+
+int domain_points(const domain_rule& rule, int intervals);
+int first_swept_point(const domain_rule& rule);
+int last_swept_point(const domain_rule& rule, int points);
+
+// What a level needs once a sweep (or a stage of a scheme) has written its
+// swept points: the edges, then the ghosts.
+void complete_level(const domain_rule& rule, double* level, int points, int ghosts);
+
+} // namespace lab

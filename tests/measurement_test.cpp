@@ -1,0 +1,104 @@
+// The measures of one level against values worked out by hand, also where
+// finite values give sums, squares or differences beyond the double range.
+
+#include "lab/measurement.h"
+
+#include "table_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr double beyond = std::numeric_limits<double>::infinity();
+
+struct measures_row {
+    const char* name;
+    std::vector<double> u;
+    std::vector<double> exact;
+    double grid_spacing;
+    bool wraps;
+    // largest error, L1, L2, smallest u, largest u, mass, total variation;
+    // infinity where the true value lies beyond the largest double.
+    std::vector<double> expected;
+};
+
+class LevelMeasures : public testing::TestWithParam<measures_row> {};
+
+// Within a few roundings of the true value; an infinite one exactly.
+void expect_measure(const char* what, double value, double expected)
+{
+    SCOPED_TRACE(what);
+    if (std::isinf(expected) || expected == 0.0)
+        EXPECT_EQ(value, expected);
+    else
+        EXPECT_NEAR(value, expected, 4e-16 * std::fabs(expected));
+}
+
+TEST_P(LevelMeasures, are_the_true_values_and_never_call_finite_values_diverged)
+{
+    const measures_row& row = GetParam();
+    const lab::level_measures figures = lab::measure_level(row.u, row.exact, row.grid_spacing, row.wraps);
+    EXPECT_TRUE(figures.finite);
+    expect_measure("largest error", figures.largest_error, row.expected[0]);
+    expect_measure("L1 error", figures.l1_error, row.expected[1]);
+    expect_measure("L2 error", figures.l2_error, row.expected[2]);
+    expect_measure("smallest value", figures.smallest_value, row.expected[3]);
+    expect_measure("largest value", figures.largest_value, row.expected[4]);
+    expect_measure("mass", figures.mass, row.expected[5]);
+    expect_measure("total variation", figures.total_variation, row.expected[6]);
+    EXPECT_FALSE(std::signbit(figures.smallest_value) && figures.smallest_value == 0.0) << "a smallest value of -0";
+    EXPECT_FALSE(std::signbit(figures.largest_value) && figures.largest_value == 0.0) << "a largest value of -0";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , LevelMeasures,
+    testing::Values(
+        // |e| = 1, 2: L1 = 0.5 * 3, L2 = sqrt(0.5 * 5), TV = 1 + 1 across the wrap.
+        measures_row{"ordinary values", {1.0, 2.0}, {0.0, 0.0}, 0.5, true, {2.0, 1.5, std::sqrt(2.5), 1.0, 2.0, 1.5, 2.0}},
+        // e^2 = 1e400 overflows, yet L2 = sqrt(0.5 * 2e400) = 1e200; TV = 2e200 twice.
+        measures_row{"squares beyond the range",
+                     {1e200, -1e200},
+                     {0.0, 0.0},
+                     0.5,
+                     true,
+                     {1e200, 1e200, 1e200, -1e200, 1e200, 0.0, 4e200}},
+        // FTCS at c = 10 on J = 1000 reaches |u| = 8.25e153: e^2 overflows.
+        measures_row{"growth past 1e154",
+                     {8.25e153, -8.25e153, 8.25e153, -8.25e153},
+                     {1.0, 0.0, 0.0, 0.0},
+                     0.25,
+                     false,
+                     {8.25e153, 0.25 * (4 * 8.25e153 - 1.0), 8.25e153, -8.25e153, 8.25e153, 0.0, 3 * 1.65e154}},
+        // The sum 2e308 overflows; the mass 0.5 * 2e308 = 1e308 does not.
+        measures_row{"a sum beyond the range", {1e308, 1e308}, {1e308, 1e308}, 0.5, false,
+                     {0.0, 0.0, 0.0, 1e308, 1e308, 1e308, 0.0}},
+        // |u1 - u0| = 2e308 and the wrap's as much: the variation 4e308 is
+        // beyond the range, the rest is not.
+        measures_row{"a variation beyond the range",
+                     {1e308, -1e308},
+                     {1e308, -1e308},
+                     0.5,
+                     true,
+                     {0.0, 0.0, 0.0, -1e308, 1e308, 0.0, beyond}},
+        // |1.5e308 - (-0.5e308)| = 2e308 is beyond the range; L1 = 0.5 * 2e308 is not.
+        measures_row{"an error beyond the range",
+                     {1.5e308, 0.0},
+                     {-0.5e308, 0.0},
+                     0.5,
+                     false,
+                     {beyond, 1e308, std::sqrt(2.0) * 1e308, 0.0, 1.5e308, 0.75e308, 1.5e308}},
+        measures_row{"negative zeros", {-0.0, -0.0}, {0.0, 0.0}, 0.5, true, {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0}}),
+    row_name{});
+
+TEST(LevelDivergence, is_called_once_a_value_is_not_finite)
+{
+    const std::vector<double> u{1.0, std::numeric_limits<double>::infinity()};
+    const std::vector<double> exact{0.0, 0.0};
+    EXPECT_FALSE(lab::measure_level(u, exact, 0.5, true).finite);
+}
+
+} // namespace
