@@ -4,9 +4,10 @@
 // animation. Everything numerical is the library's own, so the page's
 // numbers are the command line's to the bit.
 
-#include "advect_lab/experiment_options.h"
 #include "lab/comparison.h"
+#include "lab/domain_rule.h"
 #include "lab/experiment.h"
+#include "lab/experiment_check.h"
 #include "lab/march.h"
 #include "lab/measurement.h"
 #include "lab/profile.h"
@@ -44,18 +45,36 @@ struct checked_experiment {
     std::string why_not;
 };
 
+// The experiment, checked as the command line checks it, with its messages.
 checked_experiment check_options(const page_options& options)
 {
-    const lab::experiment_choice choice = lab::choose_experiment(lab::experiment_options{
-        .schemes = options.schemes,
-        .courant_number = options.courant,
-        .points = options.points,
-        .profile = options.profile,
-        .boundary = options.boundary,
-        .end_time = options.until,
-        .outputs = options.outputs,
-        .speed = options.speed});
-    return {choice.chosen, choice.why_not};
+    checked_experiment checked;
+    std::optional<std::vector<const lab::lab_scheme*>> schemes = lab::choose_schemes(options.schemes, checked.why_not);
+    if (!schemes)
+        return checked;
+    std::string why_not;
+    std::optional<lab::initial_profile> profile = lab::initial_profile::from_text(options.profile, why_not);
+    if (!profile) {
+        checked.why_not = "--profile: " + why_not;
+        return checked;
+    }
+    const lab::domain_rule* boundary = lab::find_domain_rule(options.boundary);
+    if (!boundary) {
+        checked.why_not = "--boundary: '" + options.boundary + "' is not " + lab::domain_rule_name_list();
+        return checked;
+    }
+    lab::experiment settings{.schemes = std::move(*schemes),
+                             .courant_number = options.courant,
+                             .intervals = options.points,
+                             .profile = std::move(*profile),
+                             .boundary = boundary,
+                             .end_time = options.until,
+                             .outputs = options.outputs,
+                             .speed = options.speed};
+    checked.why_not = lab::check_experiment(settings);
+    if (checked.why_not.empty())
+        checked.chosen = std::move(settings);
+    return checked;
 }
 
 std::string experiment_fault(const page_options& options)
@@ -81,6 +100,14 @@ val scheme_catalogue()
         schemes.call<void>("push", record);
     }
     return schemes;
+}
+
+val boundary_names()
+{
+    val names = val::array();
+    for (const lab::domain_rule& rule : lab::domain_rules())
+        names.call<void>("push", std::string(rule.name));
+    return names;
 }
 
 val profile_names()
@@ -285,7 +312,7 @@ private:
     void sample_exact(int n)
     {
         const double shift = settings_.speed * (static_cast<double>(n) * grid_.time_step);
-        exact_integral_ = lab::exact_integral(settings_.profile, settings_.boundary, shift);
+        exact_integral_ = lab::exact_integral(settings_.profile, *settings_.boundary, shift);
         lab::sample_exact_solution(settings_, grid_, n, exact_);
     }
 
@@ -299,7 +326,7 @@ private:
     lab::level_measures measure(const marching_scheme& scheme) const
     {
         lab::level_measures figures = lab::measure_level(level_values(scheme), exact_, grid_.grid_spacing,
-                                                         settings_.boundary == lab::boundary_kind::periodic);
+                                                         settings_.boundary->variation_wraps);
         figures.mass_change = figures.mass - scheme.starting_mass;
         figures.exact_integral = exact_integral_;
         return figures;
@@ -328,6 +355,7 @@ EMSCRIPTEN_BINDINGS(advect_lab)
         .field("speed", &page_options::speed);
     emscripten::function("schemeCatalogue", &scheme_catalogue);
     emscripten::function("profileNames", &profile_names);
+    emscripten::function("boundaryNames", &boundary_names);
     emscripten::function("experimentFault", &experiment_fault);
     emscripten::function("modeCurves", &mode_curves);
     emscripten::function("unstableGrowth", &unstable_growth);

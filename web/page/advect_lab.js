@@ -23,7 +23,6 @@
         outputs: { low: 1, lowIncluded: true, high: 1000000, integer: true, what: "a whole number with 1 <= K <= 1000000" },
         speed: { low: 0, lowIncluded: false, high: Number.MAX_VALUE, integer: false, what: "a number A > 0" },
     };
-    const boundaries = ["periodic", "inflow"];
     const ownExpression = "expression";
     // Twelve colours apart, as the command line's figures draw the schemes.
     const palette = ["#9400d3", "#009e73", "#56b4e9", "#e69f00", "#c8b400", "#0072b2",
@@ -82,6 +81,7 @@
             label.append(mark);
             schemeList.append(label);
         }
+        for (const name of lab.boundaryNames()) $("boundary").add(new Option(name, name));
         const profileSelect = $("profile");
         for (const name of builtInProfiles) profileSelect.add(new Option(name, name));
         profileSelect.add(new Option("your own expression in x", ownExpression));
@@ -132,8 +132,6 @@
                 const fault = numberFault(name, String(settings[name]));
                 if (fault) return { option: name, message: "--" + name + ": " + fault };
             }
-            if (!boundaries.includes(settings.boundary))
-                return { option: "boundary", message: "--boundary: '" + settings.boundary + "' is not periodic or inflow" };
             return null;
         }
         function libraryOptions(settings) {

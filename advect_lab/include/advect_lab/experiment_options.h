@@ -40,8 +40,4 @@ struct experiment_choice {
 };
 experiment_choice choose_experiment(const experiment_options& options);
 
-// The schemes named in a comma-separated list (all of them for an empty one),
-// or nothing with why_not naming the unknown one and the valid names.
-std::optional<std::vector<const lab_scheme*>> choose_schemes(const std::string& list, std::string& why_not);
-
 } // namespace lab
