@@ -24,9 +24,12 @@
         speed: { low: 0, lowIncluded: false, high: Number.MAX_VALUE, integer: false, what: "a number A > 0" },
     };
     const ownExpression = "expression";
-    // Twelve colours apart, as the command line's figures draw the schemes.
+    // The command line's figures' twelve colours, and more, one per scheme
+    // of the catalogue in its order, so that a scheme keeps its colour as
+    // others are chosen.
     const palette = ["#9400d3", "#009e73", "#56b4e9", "#e69f00", "#c8b400", "#0072b2",
-        "#e51e10", "#000000", "#a0522d", "#ff69b4", "#808080", "#2e8b57"];
+        "#e51e10", "#000000", "#a0522d", "#ff69b4", "#808080", "#2e8b57", "#00ced1", "#8b0000", "#6b8e23",
+        "#4b0082"];
     const shownPoints = 2000;
 
     const $ = (id) => document.getElementById(id);
@@ -271,7 +274,10 @@
             const rows = $("measures").tBodies[0];
             rows.replaceChildren();
             for (const entry of snapshot.schemes) {
-                data.push(entry.diverged ? x.map(() => null) : Array.from(entry.u));
+                // Far outside the plot a value is a gap, not a line across it.
+                const [low, high] = [2 * yRange[0] - yRange[1], 2 * yRange[1] - yRange[0]];
+                data.push(entry.diverged ? x.map(() => null)
+                    : Array.from(entry.u, (u) => (u >= low && u <= high ? u : null)));
                 const row = rows.insertRow();
                 row.dataset.scheme = entry.name;
                 rowCells(entry).forEach((text, i) => {
