@@ -55,6 +55,12 @@ CLI::App* add_compare_command(CLI::App& lab, compare_options& options)
     command->footer(compare_description);
     add_experiment_options(*command, options.experiment);
     add_results_option(*command, options.results_directory);
+    command
+        ->add_option("--measured-levels", options.measured_levels,
+                     "M: the largest error against time at about M evenly spaced levels (default: 50 to 500, as many "
+                     "as cost about what the march costs)")
+        ->type_name("M")
+        ->check(CLI::Range(1, 1'000'000));
     command->add_flag("--animate", options.animate,
                       "also draw one animated GIF per scheme of u(x, t) beside the exact solution over the run");
     return command;
@@ -63,6 +69,8 @@ CLI::App* add_compare_command(CLI::App& lab, compare_options& options)
 experiment_choice check_compare_command(const compare_options& options)
 {
     experiment_choice choice = choose_experiment(options.experiment);
+    if (choice.chosen)
+        choice.chosen->measured_levels = options.measured_levels;
     if (choice.chosen && options.animate)
         choice.chosen->frames = animation_frame_intervals;
     return choice;

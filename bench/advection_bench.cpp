@@ -52,11 +52,11 @@ void result_table(benchmark::State& state, const lab::program_case* scheme)
     scheme->run.march(u, c, frame);
     for (auto _ : state) {
         const std::string bytes =
-            with_crlf_line_ends(format_result_table(scheme->dialect, u, c, frame.time_step, frame.grid_spacing));
+            with_crlf_line_ends(format_result_table(scheme->run.dialect, u, c, frame.time_step, frame.grid_spacing));
         benchmark::DoNotOptimize(bytes.data());
     }
     // The Courant number, five time labels, and a position and five values a row.
-    const double cells = 6.0 + 6.0 * (scheme->dialect.last_printed_point + 1);
+    const double cells = 6.0 + 6.0 * (scheme->run.dialect.last_printed_point + 1);
     state.counters["per_cell"] =
         benchmark::Counter(cells, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

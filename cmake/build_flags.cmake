@@ -17,9 +17,11 @@ target_compile_features(advect_arithmetic INTERFACE cxx_std_20)
 add_library(advect_warnings INTERFACE)
 target_compile_options(advect_warnings INTERFACE -Wall -Wextra -Wpedantic)
 
-option(ADVECT_SANITIZE "Build everything with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
-if(ADVECT_SANITIZE)
-    set(sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all)
-    target_compile_options(advect_arithmetic INTERFACE ${sanitizers} -fno-omit-frame-pointer)
-    target_link_options(advect_arithmetic INTERFACE ${sanitizers})
+# The asan preset passes the sanitizers in CMAKE_CXX_FLAGS, as any build may;
+# the tests that cannot run under them (address-space limits, a tracer) ask
+# ADVECT_SANITIZE.
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+    set(ADVECT_SANITIZE TRUE)
+else()
+    set(ADVECT_SANITIZE FALSE)
 endif()

@@ -108,20 +108,28 @@ void record_level(const experiment& settings, const experiment_grid& grid, march
 {
     const std::span<const double> u = scheme.march.current();
     scheme_outcome& outcome = scheme.outcome;
-    level_measures figures = measure_level(u, exact, grid.grid_spacing, settings.boundary->variation_wraps);
+    // Every measure at an output level (level 0 among them, whose mass is
+    // the start's); a level only on the curves or the animation needs no
+    // more than its largest error and whether its values are finite.
+    const bool output = is_one_of(grid.output_levels, n);
+    level_measures figures = output
+                                 ? measure_level(u, exact, grid.grid_spacing, settings.boundary->variation_wraps)
+                                 : measure_curve_level(u, exact, grid.grid_spacing);
     figures.level = n;
     figures.time = static_cast<double>(n) * grid.time_step;
     if (n == 0)
         scheme.starting_mass = figures.mass;
-    figures.mass_change = figures.mass - scheme.starting_mass;
-    figures.exact_integral = integral;
+    if (output) {
+        figures.mass_change = figures.mass - scheme.starting_mass;
+        figures.exact_integral = integral;
+    }
     if (!figures.finite) {
         scheme.diverged = true;
         outcome.diverged_at = figures.time;
     }
     if (is_one_of(grid.measured_levels, n) && figures.finite)
         outcome.measured.push_back(figures);
-    if (is_one_of(grid.output_levels, n)) {
+    if (output) {
         outcome.outputs.push_back(figures);
         if (figures.finite)
             outcome.curves.push_back(sample_curve(n, figures.time, u, exact, grid.grid_spacing));
@@ -284,11 +292,28 @@ experiment_grid lay_out_grid(const experiment& settings)
     grid.end_time = static_cast<double>(grid.steps) * grid.time_step;
     grid.domain_points = domain_points(*settings.boundary, settings.intervals);
     grid.output_levels = evenly_spaced_levels(grid.steps, settings.outputs);
-    if (settings.measured_levels > 0)
-        grid.measured_levels = evenly_spaced_levels(grid.steps, std::min(grid.steps, settings.measured_levels));
+    const int measured = settings.measured_levels == automatic_measured_levels
+                             ? affordable_measured_levels(settings, grid.steps)
+                             : settings.measured_levels;
+    if (measured > 0)
+        grid.measured_levels = evenly_spaced_levels(grid.steps, std::min(grid.steps, measured));
     if (settings.frames > 0)
         grid.frame_levels = evenly_spaced_levels(grid.steps, std::min(grid.steps, settings.frames));
     return grid;
+}
+
+int affordable_measured_levels(const experiment& settings, int steps)
+{
+    // A measured level costs the exact solution once and, per scheme, about
+    // one update for its largest error; a step costs each scheme's update.
+    double march = 0.0;
+    for (const lab_scheme* scheme : settings.schemes)
+        march += scheme->update_cost;
+    march *= static_cast<double>(steps);
+    const double per_level = settings.profile.evaluation_cost() + static_cast<double>(settings.schemes.size());
+    const double affordable = std::floor(march / per_level);
+    return static_cast<int>(std::clamp(affordable, static_cast<double>(fewest_measured_levels),
+                                       static_cast<double>(measured_level_count)));
 }
 
 std::size_t experiment_storage_bytes(const experiment& settings, const experiment_grid& grid)

@@ -1,5 +1,8 @@
 #include "lab/measurement.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_reduce.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -101,6 +104,32 @@ level_measures measure_level(std::span<const double> u, std::span<const double> 
         figures.mass = std::ldexp(grid_spacing * scaled.value_sum, exponent);
     if (!std::isfinite(plain.variation))
         figures.total_variation = std::ldexp(scaled.variation, exponent);
+    return figures;
+}
+
+level_measures measure_curve_level(std::span<const double> u, std::span<const double> exact, double grid_spacing)
+{
+    // -1 stands for a value that is not finite; every error is at least 0.
+    constexpr std::size_t points_per_task = 1 << 14;
+    const double largest = tbb::parallel_reduce(
+        tbb::blocked_range<std::size_t>(0, u.size(), points_per_task), 0.0,
+        [&](const tbb::blocked_range<std::size_t>& block, double found) {
+            for (std::size_t j = block.begin(); j != block.end(); ++j) {
+                if (!std::isfinite(u[j]))
+                    return -1.0;
+                found = std::max(found, std::fabs(u[j] - exact[j]));
+            }
+            return found;
+        },
+        [](double a, double b) { return a < 0.0 || b < 0.0 ? -1.0 : std::max(a, b); });
+    level_measures figures{};
+    figures.finite = largest >= 0.0;
+    if (!figures.finite)
+        return figures;
+    // An error past the largest double from finite values is measured as
+    // every measure is, from the scaled values.
+    figures.largest_error =
+        std::isfinite(largest) ? largest : measure_level(u, exact, grid_spacing, false).largest_error;
     return figures;
 }
 

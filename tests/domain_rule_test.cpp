@@ -109,12 +109,13 @@ TEST_P(DomainRule, counts_a_total_variation_that_upwind_never_increases)
     const domain_rule& rule = GetParam();
     SCOPED_TRACE(std::string(rule.name));
     lab::experiment settings{.schemes = {lab::find_scheme("upwind")}, .courant_number = 0.5, .intervals = 100,
-                             .profile = profile("x"), .boundary = &rule, .end_time = 0.6};
+                             .profile = profile("x"), .boundary = &rule, .end_time = 0.6, .outputs = 120};
     const lab::experiment_grid grid = lab::lay_out_grid(settings);
     lab::run_control control;
     const lab::experiment_result result = lab::run_experiment(settings, grid, control);
     ASSERT_EQ(result.end, lab::run_end::finished);
-    const std::vector<lab::level_measures>& measured = result.schemes.front().measured;
+    // Every one of the 120 levels an output level, where every measure is taken.
+    const std::vector<lab::level_measures>& measured = result.schemes.front().outputs;
     ASSERT_EQ(measured.size(), static_cast<std::size_t>(grid.steps + 1));
     for (std::size_t i = 1; i < measured.size(); ++i)
         EXPECT_LE(measured[i].total_variation, measured[i - 1].total_variation * (1.0 + 1e-12)) << "level " << i;

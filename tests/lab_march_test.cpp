@@ -125,6 +125,41 @@ TEST(LabMarch, sweeps_a_large_level_in_parallel_blocks_with_the_bits_of_one_thre
     }
 }
 
+struct measured_levels_row {
+    const char* scheme;
+    const char* profile;
+    double end_time; // at J = 100 and c = 0.8: 125 steps per unit time
+    int expected;    // levels after level 0
+};
+
+// The march of one scheme over N steps against the exact solution and one
+// largest error at each measured level, in upwind updates per point:
+// N * cost / (profile's cost + 1), between 50 and 500.
+class AffordableMeasuredLevels : public testing::TestWithParam<measured_levels_row> {};
+
+TEST_P(AffordableMeasuredLevels, weigh_the_measuring_against_the_march_between_50_and_500_levels)
+{
+    const measured_levels_row& row = GetParam();
+    std::string why_not;
+    std::optional<initial_profile> profile = initial_profile::from_text(row.profile, why_not);
+    ASSERT_TRUE(profile) << why_not;
+    experiment settings{.schemes = {find_scheme(row.scheme)}, .profile = std::move(*profile), .end_time = row.end_time,
+                        .measured_levels = automatic_measured_levels};
+    const experiment_grid grid = lay_out_grid(settings);
+    EXPECT_EQ(static_cast<int>(grid.measured_levels.size()) - 1, std::min(grid.steps, row.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(, AffordableMeasuredLevels,
+                         testing::Values(
+                             // 1,250 steps for sin, 150 updates a value: 8 levels would do, 50 is the least.
+                             measured_levels_row{"upwind", "sine", 10.0, 50},
+                             // 25,000 steps of a square, 2 + 1 updates a level: 8,333, 500 is the most.
+                             measured_levels_row{"upwind", "square", 200.0, 500},
+                             // 600 steps of a square: 200 levels cost what the march costs.
+                             measured_levels_row{"upwind", "square", 4.8, 200},
+                             // 30 steps: every level.
+                             measured_levels_row{"upwind", "sine", 0.24, 30}));
+
 TEST(EvenlySpacedLevels, rounds_each_share_of_the_steps_and_skips_repeats)
 {
     EXPECT_EQ(evenly_spaced_levels(125, 4), (std::vector<int>{0, 31, 63, 94, 125}));

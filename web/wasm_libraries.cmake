@@ -17,6 +17,16 @@ if(NOT EXISTS ${ADVECT_WASM_LIBRARIES}/prefix/.built-from)
 endif()
 list(APPEND CMAKE_FIND_ROOT_PATH ${ADVECT_WASM_LIBRARIES}/prefix)
 
+# MPFR as the lab asks for it (advect_require finds the target there), with
+# GMP under it, both static; muparser's own CMake package is found in the
+# prefix.
+set(wasm_prefix ${ADVECT_WASM_LIBRARIES}/prefix)
+add_library(PkgConfig::mpfr STATIC IMPORTED GLOBAL)
+set_target_properties(PkgConfig::mpfr PROPERTIES
+    IMPORTED_LOCATION ${wasm_prefix}/lib/libmpfr.a
+    INTERFACE_INCLUDE_DIRECTORIES ${wasm_prefix}/include
+    INTERFACE_LINK_LIBRARIES ${wasm_prefix}/lib/libgmp.a)
+
 add_library(advect_one_thread INTERFACE)
 target_include_directories(advect_one_thread INTERFACE ${CMAKE_CURRENT_LIST_DIR}/one_thread)
 

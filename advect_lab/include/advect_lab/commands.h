@@ -28,6 +28,9 @@ struct compare_options {
     experiment_options experiment;
     std::string results_directory = ".";
     bool animate = false; // also one GIF per scheme over the run
+    // The levels of the largest-error curve; by default as many as cost
+    // about what the march costs.
+    int measured_levels = automatic_measured_levels;
 };
 CLI::App* add_compare_command(CLI::App& lab, compare_options& options);
 // Checks what the options alone cannot; a fault is a usage error. With

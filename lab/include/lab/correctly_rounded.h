@@ -7,6 +7,8 @@
 
 namespace lab {
 
+inline constexpr double nearest_pi = 0x1.921fb54442d18p+1; // the double nearest pi
+
 double correctly_rounded_exp(double x);
 double correctly_rounded_sin(double x);
 double correctly_rounded_cos(double x);

@@ -27,7 +27,8 @@ struct experiment {
     int outputs = 4;       // K
     double speed = 1.0;
     // The largest error against time is measured at about this many levels
-    // (0: at the output levels only, as a refinement study needs).
+    // (0: at the output levels only, as a refinement study needs), or at the
+    // count affordable_measured_levels chooses.
     int measured_levels = 500;
     // Curves kept for an animation, at about this many evenly spaced levels
     // (0: none).
@@ -37,6 +38,15 @@ struct experiment {
 // The largest-error curve is measured at about this many levels, or at every
 // level when there are fewer, so that measuring never costs more than marching.
 inline constexpr int measured_level_count = 500;
+inline constexpr int fewest_measured_levels = 50;
+inline constexpr int automatic_measured_levels = -1;
+
+// The number of levels at which the exact solution and the largest error
+// cost about what the march of the settings' schemes costs over `steps`
+// steps, from the schemes' update costs and the profile's evaluation cost:
+// never more than measured_level_count, never fewer than
+// fewest_measured_levels (a run of fewer steps measures every level).
+int affordable_measured_levels(const experiment& settings, int steps);
 
 // A figure's curve keeps about this many points, whatever the grid.
 inline constexpr int figure_points = 4000;

@@ -64,6 +64,12 @@ level_measures measure_level(std::span<const double> u, std::span<const double> 
 
 bool all_finite(std::span<const double> u);
 
+// What a level that is only on the largest-error curve needs: whether every
+// value is finite and, where so, the largest error, the other measures left
+// 0. Computed on every core: a largest value does not depend on the order
+// in which the points are taken, so the bits are measure_level's.
+level_measures measure_curve_level(std::span<const double> u, std::span<const double> exact, double grid_spacing);
+
 // The points a figure keeps of a curve of many: all of them up to
 // `most_points`, else per bucket of neighbouring points the smallest and the
 // largest value of each curve given, so that no overshoot is hidden.

@@ -35,6 +35,10 @@ public:
     const std::string& name() const;
     bool is_built_in() const;
 
+    // The time of one value of u0 against an upwind point update's, to
+    // weigh the exact solution at a level against the march.
+    double evaluation_cost() const;
+
     // u0(x) for x in [0, 1]; safe to call from several threads at once.
     double value(double x) const;
 

@@ -26,6 +26,10 @@ struct lab_scheme {
     bool linear;            // whether a Fourier mode is its own image
     schemes::sweep_function sweep;
     amplification_function amplification; // a linear scheme's G; none for a nonlinear one
+    // The time of one point update against upwind's, measured by
+    // bench/lab_schemes_bench at J = 10^6; it weighs the march against the
+    // measuring of a run (see affordable_measured_levels).
+    double update_cost = 1.0;
 };
 
 std::span<const lab_scheme> lab_schemes();

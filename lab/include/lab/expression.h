@@ -1,0 +1,36 @@
+#pragma once
+
+// A user's u0(x), written as an expression in x in muparser's language, with
+// every value rounded as the expression is written and every transcendental
+// function correctly rounded, so that it has the same bits on every build.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace lab {
+
+class user_expression {
+public:
+    // The expression, once it has given one finite value at each of a few
+    // points (which also parses it in full); or nothing, with why_not saying
+    // what fails and where in the text. A name the language does not know is
+    // reported with `unknown_name_hint` after it, saying what else the text
+    // could have been.
+    static std::optional<user_expression> from_text(const std::string& text, const std::string& unknown_name_hint,
+                                                    std::string& why_not);
+
+    // Its value at x; safe to call from several threads at once.
+    double operator()(double x) const;
+
+private:
+    user_expression(std::uint64_t id, std::string text);
+
+    // Each expression has a number of its own, shared by its copies (the text
+    // never changes), so that a thread's parser is found for it again and
+    // never mistaken for another's at a reused address.
+    std::uint64_t id_;
+    std::string text_;
+};
+
+} // namespace lab
