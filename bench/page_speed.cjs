@@ -1,6 +1,7 @@
 // node bench/page_speed.cjs PAGE_DIR [CHROMIUM]: the page's speed in headless
 // Chromium, opened from disk. Prints the display's frame rate and the page's
-// while it animates all eleven schemes at J = 1000, one step a frame; then
+// while it animates the eleven textbook schemes, and then every scheme of the
+// catalogue, at J = 1000, one step a frame; then
 // each scheme's march alone in the page, in ns per point update at J = 10^4
 // (the figures bench/lab_schemes_bench.cpp gives natively). Run with
 // NODE_PATH at the page build's npm/node_modules.
@@ -17,33 +18,36 @@ const path = require("path");
     });
     const page = await browser.newPage();
     await page.setViewport({ width: 1280, height: 1000 });
-    await page.goto("file://" + path.resolve(process.argv[2], "advect_lab.html") + "?points=1000&until=100",
-        { waitUntil: "load" });
-    await page.waitForSelector("body[data-ready=true]");
+    const eleven = "ftcs,leapfrog,upwind,rhombus,lax-friedrichs,lax-wendroff,beam-warming,minmod,superbee,mc,van-leer";
+    for (const [what, schemes] of [["the eleven textbook schemes", eleven], ["every scheme of the catalogue", ""]]) {
+        await page.goto("file://" + path.resolve(process.argv[2], "advect_lab.html") + "?points=1000&until=100&schemes="
+            + schemes, { waitUntil: "load" });
+        await page.waitForSelector("body[data-ready=true]");
 
-    const animation = await page.evaluate(async () => {
-        const frames = (milliseconds) => new Promise((resolve) => {
-            let count = 0;
-            const end = performance.now() + milliseconds;
-            const tick = () => {
-                count += 1;
-                if (performance.now() < end) requestAnimationFrame(tick);
-                else resolve(count / (milliseconds / 1000));
-            };
-            requestAnimationFrame(tick);
+        const animation = await page.evaluate(async () => {
+            const frames = (milliseconds) => new Promise((resolve) => {
+                let count = 0;
+                const end = performance.now() + milliseconds;
+                const tick = () => {
+                    count += 1;
+                    if (performance.now() < end) requestAnimationFrame(tick);
+                    else resolve(count / (milliseconds / 1000));
+                };
+                requestAnimationFrame(tick);
+            });
+            const display = await frames(2000);
+            document.getElementById("play").click();
+            const startLevel = window.advectLab.solutionData().level;
+            const started = performance.now();
+            const playing = await frames(3000);
+            const seconds = (performance.now() - started) / 1000;
+            const steps = window.advectLab.solutionData().level - startLevel;
+            document.getElementById("play").click();
+            return { display, playing, stepsPerSecond: steps / seconds };
         });
-        const display = await frames(2000);
-        document.getElementById("play").click();
-        const startLevel = window.advectLab.solutionData().level;
-        const started = performance.now();
-        const playing = await frames(3000);
-        const seconds = (performance.now() - started) / 1000;
-        const steps = window.advectLab.solutionData().level - startLevel;
-        document.getElementById("play").click();
-        return { display, playing, stepsPerSecond: steps / seconds };
-    });
-    console.log("display " + animation.display.toFixed(1) + " frames/s; eleven schemes at J = 1000, one step a frame: "
-        + animation.playing.toFixed(1) + " frames/s, " + animation.stepsPerSecond.toFixed(1) + " steps/s");
+        console.log("display " + animation.display.toFixed(1) + " frames/s; " + what + " at J = 1000, one step a frame: "
+            + animation.playing.toFixed(1) + " frames/s, " + animation.stepsPerSecond.toFixed(1) + " steps/s");
+    }
 
     const marches = await page.evaluate(() => {
         const lab = window.advectLab.lab;

@@ -189,6 +189,7 @@
         let growthSchemes = [];
         function solutionPlotFor(names, range) {
             if (solutionPlot) solutionPlot.destroy();
+            $("measures").tBodies[0].replaceChildren();
             const series = [{ label: "x" }, { label: "exact", stroke: "#000000", width: 2, dash: [8, 5] }];
             names.forEach((name) => series.push({
                 label: byName.get(name).title, stroke: palette[catalogue.indexOf(byName.get(name)) % palette.length],
@@ -199,6 +200,7 @@
                 scales: { x: { time: false }, y: { range: () => range } },
                 axes: [{ label: "x" }, { label: "u" }],
                 cursor: { drag: { x: false, y: false } },
+                legend: { live: false },
             }, [[], [], ...names.map(() => [])], $("solution-plot"));
         }
         function modesPlot(element, old, title, label, linear, curves, c) {
@@ -271,23 +273,32 @@
                 + sixDigits(run.endTime()) + ", Δt = " + sixDigits(run.timeStep()) + ")";
             const x = Array.from(snapshot.x);
             const data = [x, Array.from(snapshot.exact)];
+            // The table's rows are made once per run and their cells' texts
+            // replaced each frame, which keeps a frame's work small.
             const rows = $("measures").tBodies[0];
-            rows.replaceChildren();
-            for (const entry of snapshot.schemes) {
+            if (rows.rows.length !== snapshot.schemes.length) {
+                rows.replaceChildren();
+                for (const entry of snapshot.schemes) {
+                    const row = rows.insertRow();
+                    row.dataset.scheme = entry.name;
+                    for (let i = 0; i < 9; ++i) {
+                        const cell = document.createElement(i === 0 ? "th" : "td");
+                        if (i === 0) cell.scope = "row";
+                        row.append(cell);
+                    }
+                }
+            }
+            snapshot.schemes.forEach((entry, k) => {
                 // Far outside the plot a value is a gap, not a line across it.
                 const [low, high] = [2 * yRange[0] - yRange[1], 2 * yRange[1] - yRange[0]];
                 data.push(entry.diverged ? x.map(() => null)
                     : Array.from(entry.u, (u) => (u >= low && u <= high ? u : null)));
-                const row = rows.insertRow();
-                row.dataset.scheme = entry.name;
+                const cells = rows.rows[k].cells;
                 rowCells(entry).forEach((text, i) => {
-                    const cell = i === 0 ? document.createElement("th") : document.createElement("td");
-                    if (i === 0) cell.scope = "row";
-                    cell.textContent = text;
-                    if (i === 1 && entry.diverged) cell.className = "diverged";
-                    row.append(cell);
+                    if (cells[i].textContent !== text) cells[i].textContent = text;
                 });
-            }
+                cells[1].className = entry.diverged ? "diverged" : "";
+            });
             solutionPlot.setData(data);
         }
         function stopPlaying() {
@@ -335,13 +346,15 @@
             return true;
         }
 
+        // The next frame is asked for before this one's work, so that a
+        // frame whose drawing runs long does not cost the one after it.
         function frame() {
             if (!playing || !run) return;
+            requestAnimationFrame(frame);
             const count = Math.max(1, Math.floor(Number($("steps-per-frame").value)) || 1);
             run.advance(count);
             drawRun();
             if (run.level() >= run.steps()) stopPlaying();
-            else requestAnimationFrame(frame);
         }
 
         function comparisonCsv() {
