@@ -109,8 +109,11 @@ std::optional<compare_record> run_compare(const experiment& settings)
 
 int run_compare_command(const experiment& settings, const std::string& results_directory)
 {
+    result_set results(results_directory);
+    if (!claim_results_directory(results))
+        return 1;
     const std::optional<compare_record> record = run_compare(settings);
-    return record ? command_status(write_run_files(results_directory, record->files)) : 1;
+    return record ? command_status(write_run_files(results, record->files)) : 1;
 }
 
 } // namespace lab

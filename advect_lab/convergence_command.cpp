@@ -239,6 +239,7 @@ CLI::App* add_convergence_command(CLI::App& lab, convergence_options& options)
     command->get_option("--points")->description("J0: the coarsest grid, dx = 1/J0 on [0, 1], at least 4");
     command->add_option("--refinements", options.refinements, "K: the number of grids, 2 <= K <= 12")
         ->type_name("K")
+        ->transform(decimal_number(true))
         ->check(CLI::Range(2, most_refinements))
         ->capture_default_str();
     add_results_option(*command, options.results_directory);
@@ -308,8 +309,8 @@ std::optional<convergence_record> run_convergence(const experiment& coarsest, co
           + std::to_string(grids.back().settings.intervals) + "\n\n");
     print(format_convergence_table(grids, outcomes));
 
-    run_files files{.table = "convergence.csv", .files = {}, .figures = std::nullopt};
-    files.add(files.table, format_convergence_csv(grids, outcomes));
+    run_files files;
+    files.add_table("convergence.csv", format_convergence_csv(grids, outcomes));
     files.add(std::string(l2_data), format_l2_data(grids, outcomes));
     files.figures = figure_script{.name = std::string(figure_script_name),
                                   .text = format_convergence_script(grids, outcomes, caption),
@@ -320,8 +321,11 @@ std::optional<convergence_record> run_convergence(const experiment& coarsest, co
 
 int run_convergence_command(const experiment& coarsest, const convergence_options& options)
 {
+    result_set results(options.results_directory);
+    if (!claim_results_directory(results))
+        return 1;
     const std::optional<convergence_record> record = run_convergence(coarsest, options);
-    return record ? command_status(write_run_files(options.results_directory, record->files)) : 1;
+    return record ? command_status(write_run_files(results, record->files)) : 1;
 }
 
 } // namespace lab

@@ -2,10 +2,78 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 namespace lab {
 
 namespace {
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The same grammar for every number on the command line, whole or not: an
+// optional sign, decimal digits with an optional fraction, an optional
+// decimal exponent, and nothing else: no spaces, no 0x, no leading zero read
+// as octal, no nan or inf. What is not a number reads as nothing.
+std::optional<double> decimal_value(std::string_view text)
+{
+    std::size_t at = 0;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+        ++at;
+    const std::size_t digits_from = at;
+    while (at < text.size() && is_digit(text[at]))
+        ++at;
+    std::size_t digits = at - digits_from;
+    if (at < text.size() && text[at] == '.') {
+        const std::size_t fraction_from = ++at;
+        while (at < text.size() && is_digit(text[at]))
+            ++at;
+        digits += at - fraction_from;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+            ++at;
+        const std::size_t exponent_from = at;
+        while (at < text.size() && is_digit(text[at]))
+            ++at;
+        if (at == exponent_from)
+            return std::nullopt;
+    }
+    if (at != text.size())
+        return std::nullopt;
+    // from_chars takes no '+'; it rounds the decimal text correctly.
+    if (text.front() == '+')
+        text.remove_prefix(1);
+    double value = 0.0;
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || stop != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// The text CLI11 is then given: it reads a double through strtold and an
+// integer through strtoll with base 0, so the value goes to it in a form that
+// both read exactly: a whole number in plain digits, any other value by the
+// shortest text that strtold and a rounding to double bring back to it, or
+// by 17 significant digits, which always do.
+std::string text_read_back_exactly(double value)
+{
+    if (std::trunc(value) == value && std::fabs(value) < 0x1p53)
+        return std::to_string(static_cast<long long>(value));
+    std::string text = round_trip_text(value);
+    if (static_cast<double>(std::strtold(text.c_str(), nullptr)) == value)
+        return text;
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.17g", value);
+    return digits;
+}
 
 // CLI11 reads a double with strtold, which takes "nan" and "inf"; a range
 // check alone lets NaN through, since every comparison with it is false.
@@ -31,6 +99,24 @@ CLI::Validator positive_finite(std::string description)
 
 } // namespace
 
+CLI::Validator decimal_number(bool whole)
+{
+    return CLI::Validator(
+        [whole](std::string& text) -> std::string {
+            const std::optional<double> value = decimal_value(text);
+            if (!value)
+                return "'" + text + "' is not a number written in decimal";
+            if (whole && std::trunc(*value) != *value)
+                return "'" + text + "' is not a whole number";
+            if (whole && !(std::fabs(*value) < 0x1p53))
+                return "'" + text + "' is too large";
+            if (std::isfinite(*value))
+                text = text_read_back_exactly(*value);
+            return {};
+        },
+        "");
+}
+
 void add_scheme_option(CLI::App& command, std::string& schemes)
 {
     command.add_option("--schemes", schemes, "comma-separated, from: " + scheme_name_list() + " (default: all)")
@@ -41,6 +127,7 @@ void add_courant_option(CLI::App& command, double& courant_number)
 {
     command.add_option("--courant", courant_number, "the Courant number c = a dt / dx, 0 < C <= 10")
         ->type_name("C")
+        ->transform(decimal_number(false))
         ->check(finite_in(0.0, false, largest_courant_number, "a number with 0 < C <= 10"))
         ->capture_default_str();
 }
@@ -51,6 +138,7 @@ void add_experiment_options(CLI::App& command, experiment_options& options)
     add_courant_option(command, options.courant_number);
     command.add_option("--points", options.points, "J: dx = 1/J on [0, 1], at least 4")
         ->type_name("J")
+        ->transform(decimal_number(true))
         ->check(CLI::Range(fewest_intervals, most_intervals))
         ->capture_default_str();
     std::string profile_help = "square, sine, gaussian-square, wave-packet, or u0(x) as an expression in x";
@@ -64,14 +152,17 @@ void add_experiment_options(CLI::App& command, experiment_options& options)
         ->capture_default_str();
     command.add_option("--until", options.end_time, "end time T, reached in round(T / dt) steps")
         ->type_name("T")
+        ->transform(decimal_number(false))
         ->check(positive_finite("a number T > 0"))
         ->capture_default_str();
     command.add_option("--outputs", options.outputs, "K: output levels round(k N / K), k = 0..K")
         ->type_name("K")
+        ->transform(decimal_number(true))
         ->check(CLI::Range(1, most_outputs))
         ->capture_default_str();
     command.add_option("--speed", options.speed, "the speed a > 0; dt = c dx / a")
         ->type_name("A")
+        ->transform(decimal_number(false))
         ->check(positive_finite("a number A > 0"))
         ->capture_default_str();
 }

@@ -3,8 +3,12 @@
 
 #include "advect_lab/commands.h"
 #include "advect_lab/console.h"
+#include "advect_lab/interruption.h"
+
+#include "lab/instruction_set_choice.h"
 
 #include <CLI/CLI.hpp>
+
 #include <tbb/global_control.h>
 
 #include <charconv>
@@ -38,7 +42,7 @@ std::optional<int> thread_limit(std::string& why_not)
 
 } // namespace
 
-int main(int argc, char** argv)
+int run_lab(int argc, char** argv)
 {
     using namespace lab;
 
@@ -78,6 +82,10 @@ int main(int argc, char** argv)
         report(why_not);
         return usage_error;
     }
+    if (const std::optional<std::string> fault = use_instruction_set_from_environment()) {
+        report(*fault);
+        return usage_error;
+    }
     std::unique_ptr<tbb::global_control> thread_count_limit;
     if (*threads > 0)
         thread_count_limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
@@ -113,4 +121,11 @@ int main(int argc, char** argv)
     if (report_command->parsed())
         return run_report_command(report_settings);
     return usage_error;
+}
+
+// An interrupt or a failed allocation anywhere in the run unwinds it first,
+// so that it leaves nothing behind.
+int main(int argc, char** argv)
+{
+    return lab::run_to_end([=] { return run_lab(argc, argv); });
 }

@@ -61,8 +61,11 @@ std::optional<programs_record> run_programs()
 
 int run_programs_command(const programs_options& options)
 {
+    result_set results(options.results_directory);
+    if (!claim_results_directory(results))
+        return 1;
     const std::optional<programs_record> record = run_programs();
-    return record ? command_status(write_run_files(options.results_directory, record->files)) : 1;
+    return record ? command_status(write_run_files(results, record->files)) : 1;
 }
 
 } // namespace lab

@@ -190,14 +190,15 @@ std::string convergence_paragraph(const convergence_record& record, std::size_t 
 }
 
 // Writes a run's files into the section's directory, then gives the section
-// the run's table, the figures drawn and the data behind them, all relative
+// the run's tables, the figures drawn and the data behind them, all relative
 // to the page, as the record names them.
 int write_section_files(const std::string& directory, const run_files& files, page_section& section)
 {
     const written_files written = write_run_files(directory, files);
     if (const int status = command_status(written); status != 0)
         return status;
-    section.tables.push_back({.path = section.id + "/" + files.table, .text = std::string(files.bytes(files.table))});
+    for (const std::string& table : files.tables)
+        section.tables.push_back({.path = section.id + "/" + table, .text = std::string(files.bytes(table))});
     std::vector<std::string> names;
     for (const auto& [name, bytes] : files.files)
         names.push_back(name);
@@ -401,6 +402,12 @@ CLI::App* add_report_command(CLI::App& lab, report_options& options)
 int run_report_command(const report_options& options)
 {
     const fs::path results = options.results_directory.empty() ? fs::path{"."} : fs::path{options.results_directory};
+    catch_interrupting_signals();
+    result_set page(results);
+    if (!page.claim()) {
+        report(page.why());
+        return 1;
+    }
     std::vector<page_section> sections;
     for (const report_part& part : report_parts()) {
         print("\n== " + part.title + "\n\n");
@@ -413,7 +420,6 @@ int run_report_command(const report_options& options)
         sections.push_back(std::move(section));
     }
 
-    result_set page(results);
     page.add_file("index.html", format_report_page(directory_name(results), sections));
     switch (page.commit()) {
     case commit_outcome::written:

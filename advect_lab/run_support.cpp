@@ -121,8 +121,8 @@ bool run_completed(const experiment_result& result)
 
 run_files comparison_files(run_kind kind, std::span<const scheme_outcome> outcomes, const std::string& caption)
 {
-    run_files files{.table = std::string(comparison_table_name), .files = {}, .figures = std::nullopt};
-    files.add(files.table, format_comparison_csv(kind, outcomes));
+    run_files files;
+    files.add_table(std::string(comparison_table_name), format_comparison_csv(kind, outcomes));
     for (const scheme_outcome& outcome : outcomes) {
         files.add(profile_data_name(outcome), format_profile_data(outcome));
         files.add(error_data_name(outcome), format_error_data(outcome));
@@ -150,6 +150,20 @@ std::string_view run_files::bytes(std::string_view name) const
 written_files write_run_files(const std::string& directory, const run_files& files)
 {
     result_set results(directory);
+    return write_run_files(results, files);
+}
+
+bool claim_results_directory(result_set& results)
+{
+    catch_interrupting_signals();
+    if (results.claim())
+        return true;
+    report(results.why());
+    return false;
+}
+
+written_files write_run_files(result_set& results, const run_files& files)
+{
     for (const auto& [name, bytes] : files.files)
         results.add_file(name, bytes);
     if (files.figures)
@@ -158,7 +172,7 @@ written_files write_run_files(const std::string& directory, const run_files& fil
     switch (outcome) {
     case commit_outcome::written:
     case commit_outcome::without_figures:
-        print("\nwrote " + results.printed_path(files.table) + "\n");
+        print("\nwrote " + results.printed_path(files.tables.front()) + "\n");
         break;
     case commit_outcome::failed:
         report(results.why());

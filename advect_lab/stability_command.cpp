@@ -236,8 +236,7 @@ stability_record run_stability(const stability_options& options)
           + std::to_string(theta_samples) + "; stable range on c = 0.001..3 in steps of 0.001\n\n");
     print(format_stability_table(record.analyses));
 
-    record.files.table = "stability.csv";
-    record.files.add(record.files.table, format_stability_csv(record.analyses, c));
+    record.files.add_table("stability.csv", format_stability_csv(record.analyses, c));
     // Nonlinear schemes alone have a table and nothing to draw.
     if (!linear.empty()) {
         record.files.add(std::string(amplification_file), format_amplification_csv(linear));
@@ -252,7 +251,10 @@ stability_record run_stability(const stability_options& options)
 
 int run_stability_command(const stability_options& options)
 {
-    return command_status(write_run_files(options.results_directory, run_stability(options).files));
+    result_set results(options.results_directory);
+    if (!claim_results_directory(results))
+        return 1;
+    return command_status(write_run_files(results, run_stability(options).files));
 }
 
 } // namespace lab

@@ -296,13 +296,7 @@ bool replace_through_unnamed_file(const std::string& target, const earlier_file&
 // would destroy it.
 std::error_code write_in_place(const std::string& target, std::string_view bytes)
 {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0)
-        return last_system_error();
-    std::error_code failure = write_all(fd, bytes);
-    if (::close(fd) != 0 && !failure)
-        failure = last_system_error();
-    return failure;
+    return open_and_write(target, O_WRONLY | O_TRUNC | O_CLOEXEC, 0, bytes);
 }
 
 } // namespace
@@ -319,6 +313,17 @@ std::error_code write_all(int fd, std::string_view bytes)
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return {};
+}
+
+std::error_code open_and_write(const std::string& name, int flags, unsigned mode, std::string_view bytes)
+{
+    const int fd = ::open(name.c_str(), flags, static_cast<mode_t>(mode));
+    if (fd < 0)
+        return last_system_error();
+    std::error_code failure = write_all(fd, bytes);
+    if (::close(fd) != 0 && !failure)
+        failure = last_system_error();
+    return failure;
 }
 
 std::string with_crlf_line_ends(std::string_view text)

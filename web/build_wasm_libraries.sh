@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds GMP, MPFR and muparser for WebAssembly from Debian's source packages
-# into PREFIX, with WORK for the sources and the build trees. The source
-# packages are fetched with a private apt state under WORK, from this
+# Builds GMP, MPFR, muparser and GSL for WebAssembly from Debian's source
+# packages into PREFIX, with WORK for the sources and the build trees. The
+# source packages are fetched with a private apt state under WORK, from this
 # machine's own Debian mirrors taken as deb-src, so nothing system-wide
-# changes and no root is needed. A finished prefix holds a stamp naming the
-# versions built; with it in place the script does nothing.
+# changes and no root is needed. Each library built leaves a stamp in PREFIX
+# naming its source version, and is not built again; the stamp .built-from
+# lists them all once every one is there.
 #
 # usage: build_wasm_libraries.sh WORK PREFIX
 set -euo pipefail
@@ -17,11 +18,22 @@ mkdir -p "$1" "$2"
 work=$(cd "$1" && pwd)
 prefix=$(cd "$2" && pwd)
 stamp="$prefix/.built-from"
-packages=(gmp mpfr4 muparser)
-
-if [[ -f "$stamp" ]]; then
+all_packages=(gmp mpfr4 muparser gsl)
+packages=()
+for package in "${all_packages[@]}"; do
+    [[ -f "$prefix/.built-$package" ]] || packages+=("$package")
+done
+if ((${#packages[@]} == 0)); then
+    cat "$prefix"/.built-gmp "$prefix"/.built-mpfr4 "$prefix"/.built-muparser "$prefix"/.built-gsl >"$stamp"
     exit 0
 fi
+rm -f "$stamp"
+wanted() {
+    [[ " ${packages[*]} " == *" $1 "* ]]
+}
+built() {
+    basename "$(ls "$sources/$1"_*.dsc)" .dsc >"$prefix/.built-$1"
+}
 for tool in emconfigure emmake emcmake apt-get dpkg-source make m4; do
     command -v "$tool" >/dev/null || { echo "$0: $tool not found (Debian: emscripten, dpkg-dev, make, m4)" >&2; exit 1; }
 done
@@ -69,26 +81,42 @@ logged() {
     "$@" >"$log" 2>&1 || { tail -n 30 "$log" >&2; echo "$0: failed: $* (log: $log)" >&2; return 1; }
 }
 
-gmp=$(unpack gmp)
-# Debian's source leaves out the manual, which configure still lists.
-if [[ ! -f "$gmp/doc/Makefile.in" ]]; then
-    mkdir -p "$gmp/doc"
-    printf 'all:\ninstall:\nclean:\ndistclean:\ncheck:\n.PHONY: all install clean distclean check\n' >"$gmp/doc/Makefile.in"
+if wanted gmp; then
+    gmp=$(unpack gmp)
+    # Debian's source leaves out the manual, which configure still lists.
+    if [[ ! -f "$gmp/doc/Makefile.in" ]]; then
+        mkdir -p "$gmp/doc"
+        printf 'all:\ninstall:\nclean:\ndistclean:\ncheck:\n.PHONY: all install clean distclean check\n' >"$gmp/doc/Makefile.in"
+    fi
+    (cd "$gmp" && logged configure.log emconfigure ./configure --host=none --disable-assembly --disable-shared \
+        --enable-static --prefix="$prefix" && logged make.log emmake make -j"$jobs" \
+        && logged install.log emmake make install)
+    built gmp
 fi
-(cd "$gmp" && logged configure.log emconfigure ./configure --host=none --disable-assembly --disable-shared \
-    --enable-static --prefix="$prefix" && logged make.log emmake make -j"$jobs" && logged install.log emmake make install)
 
-mpfr=$(unpack mpfr4)
-(cd "$mpfr" && logged configure.log emconfigure ./configure --host=none --disable-shared --enable-static \
-    --prefix="$prefix" --with-gmp="$prefix" && logged make.log emmake make -C src -j"$jobs" \
-    && logged install.log emmake make -C src install)
+if wanted mpfr4; then
+    mpfr=$(unpack mpfr4)
+    (cd "$mpfr" && logged configure.log emconfigure ./configure --host=none --disable-shared --enable-static \
+        --prefix="$prefix" --with-gmp="$prefix" && logged make.log emmake make -C src -j"$jobs" \
+        && logged install.log emmake make -C src install)
+    built mpfr4
+fi
 
-muparser=$(unpack muparser)
-(cd "$muparser" && logged configure.log emcmake cmake -S . -B build -DCMAKE_BUILD_TYPE=Release \
-    -DBUILD_SHARED_LIBS=OFF -DENABLE_OPENMP=OFF -DENABLE_SAMPLES=OFF -DENABLE_WIDE_CHAR=OFF \
-    -DCMAKE_INSTALL_PREFIX="$prefix" && logged make.log cmake --build build -j"$jobs" \
-    && logged install.log cmake --install build)
+if wanted muparser; then
+    muparser=$(unpack muparser)
+    (cd "$muparser" && logged configure.log emcmake cmake -S . -B build -DCMAKE_BUILD_TYPE=Release \
+        -DBUILD_SHARED_LIBS=OFF -DENABLE_OPENMP=OFF -DENABLE_SAMPLES=OFF -DENABLE_WIDE_CHAR=OFF \
+        -DCMAKE_INSTALL_PREFIX="$prefix" && logged make.log cmake --build build -j"$jobs" \
+        && logged install.log cmake --install build)
+    built muparser
+fi
 
-for dsc in "$sources"/*.dsc; do
-    basename "$dsc" .dsc
-done >"$stamp"
+# GSL: the library and its CBLAS.
+if wanted gsl; then
+    gsl=$(unpack gsl)
+    (cd "$gsl" && logged configure.log emconfigure ./configure --host=none --disable-shared --enable-static \
+        --prefix="$prefix" && logged make.log emmake make -j"$jobs" && logged install.log emmake make install)
+    built gsl
+fi
+
+cat "$prefix"/.built-gmp "$prefix"/.built-mpfr4 "$prefix"/.built-muparser "$prefix"/.built-gsl >"$stamp"

@@ -1,8 +1,11 @@
 #include "advect_lab/interruption.h"
 
+#include "advect_lab/console.h"
+
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <new>
 #include <pthread.h>
 
 namespace lab {
@@ -20,6 +23,30 @@ extern "C" void record_signal(int signal)
 {
     int none = 0;
     recorded_signal.compare_exchange_strong(none, signal);
+}
+
+// What end_by_interrupting_signal() throws: nothing but run_to_end() may
+// catch it.
+struct interrupted_run {};
+
+// Restores the default disposition and raises the recorded signal again.
+[[noreturn]] void die_by_recorded_signal()
+{
+    const int signal = recorded_signal.load();
+    if (signal == 0)
+        std::_Exit(EXIT_FAILURE);
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    sigaddset(&unblocked, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &unblocked, nullptr);
+    ::raise(signal);
+    // Only reached where the signal cannot end the process; the shell's
+    // convention for a death by that signal.
+    std::_Exit(128 + signal);
 }
 
 } // namespace
@@ -48,21 +75,25 @@ int interrupting_signal()
 
 void end_by_interrupting_signal()
 {
-    const int signal = recorded_signal.load();
-    if (signal == 0)
-        std::_Exit(EXIT_FAILURE);
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signal, &action, nullptr);
-    sigset_t unblocked;
-    sigemptyset(&unblocked);
-    sigaddset(&unblocked, signal);
-    ::pthread_sigmask(SIG_UNBLOCK, &unblocked, nullptr);
-    ::raise(signal);
-    // Only reached where the signal cannot end the process; the shell's
-    // convention for a death by that signal.
-    std::_Exit(128 + signal);
+    throw interrupted_run{};
+}
+
+int run_to_end(const std::function<int()>& command)
+{
+    int status = 1;
+    try {
+        status = command();
+    } catch (const interrupted_run&) {
+        die_by_recorded_signal();
+    } catch (const std::bad_alloc&) {
+        report("cannot obtain the memory for the run");
+        status = 1;
+    }
+    // A signal that came after the last check, during the final renames or
+    // while the console was written, still ends the run by that signal.
+    if (interrupting_signal() != 0)
+        die_by_recorded_signal();
+    return status;
 }
 
 } // namespace lab

@@ -1,15 +1,20 @@
 #include "advect_lab/result_set.h"
 
+#include "advect_lab/figure_check.h"
 #include "advect_lab/gnuplot_run.h"
 #include "advect_lab/interruption.h"
-#include "advect_lab/figure_check.h"
 #include "common/result_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -20,14 +25,35 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::string_view journal_name = "journal";
+constexpr std::string_view manifest_header = "# the files of the advect_lab result set in this directory\n";
+// How long a run that finds the lock taken waits for its holder's pid to be
+// written, so that the message can name it; never for the lock itself.
+constexpr int pid_read_attempts = 20;
+constexpr std::size_t holder_width = 20;
+
 std::string system_message(int error)
 {
     return std::generic_category().message(error);
 }
 
+std::error_code last_system_error()
+{
+    return {errno, std::generic_category()};
+}
+
+bool is_lab_name(std::string_view component)
+{
+    return component.starts_with(".advect_lab");
+}
+
+// A name the set may hold: relative, single components, no line break (the
+// journal and the manifest are one name a line), and none of the lab's own.
 bool is_name_inside(std::string_view name)
 {
-    if (name.empty() || name.front() == '/')
+    if (name.empty() || name.front() == '/' || name.find('\n') != std::string_view::npos)
+        return false;
+    if (is_lab_name(name.substr(0, name.find('/'))))
         return false;
     for (;;) {
         const std::size_t slash = name.find('/');
@@ -57,66 +83,167 @@ std::string parent_of(std::string_view name)
     return slash == std::string_view::npos ? std::string{} : std::string{name.substr(0, slash)};
 }
 
-// Removed with everything in it however commit() ends; remove_all takes a
-// link in it away, never what the link points to.
-struct staging_directory {
-    fs::path path;
+bool exists_as_link_or_file(const fs::path& path)
+{
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
 
-    staging_directory() = default;
-    staging_directory(const staging_directory&) = delete;
-    staging_directory& operator=(const staging_directory&) = delete;
-    ~staging_directory()
-    {
-        std::error_code ignored;
-        if (!path.empty())
-            fs::remove_all(path, ignored);
-    }
-    fs::path new_set() const { return path / "set"; }
-    fs::path earlier_set() const { return path / "earlier"; }
+fs::path new_set_in(const fs::path& staging)
+{
+    return staging / "set";
+}
+
+fs::path earlier_set_in(const fs::path& staging)
+{
+    return staging / "earlier";
+}
+
+// One step of a commit, in the order the journal lists them; step i keeps
+// the file it replaces or takes away as earlier/i in the staging directory.
+struct change {
+    enum kind_t { place, replace, take_away } kind;
+    std::string name;
 };
 
-// Inside the results directory, so that every rename stays on one file system.
-std::error_code make_staging(const fs::path& directory, staging_directory& staging)
+constexpr std::string_view kind_words[] = {"place", "replace", "take-away"};
+
+std::string journal_text(const std::vector<change>& changes)
 {
-    std::string name = (directory / ".advect_lab-new-XXXXXX").string();
-    if (::mkdtemp(name.data()) == nullptr)
-        return {errno, std::generic_category()};
-    staging.path = name;
-    if (::mkdir(staging.new_set().c_str(), 0777) != 0 || ::mkdir(staging.earlier_set().c_str(), 0700) != 0)
-        return {errno, std::generic_category()};
+    std::string text;
+    for (const change& step : changes)
+        text += std::string(kind_words[step.kind]) + " " + step.name + "\n";
+    return text;
+}
+
+// The journal a killed run left; a line this lab did not write ends it.
+std::vector<change> read_journal(const fs::path& path)
+{
+    std::vector<change> changes;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t space = line.find(' ');
+        const std::string_view word = std::string_view{line}.substr(0, space);
+        const std::string name = space == std::string::npos ? std::string{} : line.substr(space + 1);
+        const auto kind = std::ranges::find(kind_words, word);
+        if (kind == std::end(kind_words) || !(is_name_inside(name) || name == manifest_file_name))
+            break;
+        changes.push_back({static_cast<change::kind_t>(kind - std::begin(kind_words)), name});
+    }
+    return changes;
+}
+
+// Step `i` done, or done already (a killed run's journal is replayed from
+// its first step). A hard link keeps the file a rename is about to replace,
+// so that the step can be undone; the rename alone replaces the name
+// atomically. Where the file system has no hard links the earlier file is
+// not kept, and undoing leaves the new one.
+std::error_code do_change(const fs::path& directory, const fs::path& staging, std::size_t i, const change& step)
+{
+    const fs::path target = directory / step.name;
+    const fs::path kept = earlier_set_in(staging) / std::to_string(i);
+    if (step.kind == change::take_away) {
+        if (exists_as_link_or_file(kept) || !exists_as_link_or_file(target))
+            return {};
+        return ::rename(target.c_str(), kept.c_str()) == 0 ? std::error_code{} : last_system_error();
+    }
+    const fs::path staged = new_set_in(staging) / step.name;
+    if (!exists_as_link_or_file(staged))
+        return {};
+    if (step.kind == change::replace && !exists_as_link_or_file(kept))
+        ::linkat(AT_FDCWD, target.c_str(), AT_FDCWD, kept.c_str(), 0);
+    return ::rename(staged.c_str(), target.c_str()) == 0 ? std::error_code{} : last_system_error();
+}
+
+void undo_change(const fs::path& directory, const fs::path& staging, std::size_t i, const change& step)
+{
+    const fs::path target = directory / step.name;
+    const fs::path kept = earlier_set_in(staging) / std::to_string(i);
+    if (step.kind == change::take_away || step.kind == change::replace) {
+        if (exists_as_link_or_file(kept))
+            ::rename(kept.c_str(), target.c_str());
+        return;
+    }
+    if (!exists_as_link_or_file(new_set_in(staging) / step.name))
+        ::unlink(target.c_str());
+}
+
+// Every step in order, or, where one fails, those before it undone; the
+// name of the step that failed in `failed_name`.
+std::error_code do_changes(const fs::path& directory, const fs::path& staging, const std::vector<change>& changes,
+                           std::string& failed_name)
+{
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        if (const std::error_code failure = do_change(directory, staging, i, changes[i])) {
+            failed_name = changes[i].name;
+            for (std::size_t j = i + 1; j-- > 0;)
+                undo_change(directory, staging, j, changes[j]);
+            return failure;
+        }
+    }
     return {};
 }
 
-enum class earlier_file {
-    none,     // there was nothing at the name
-    kept,     // moved or linked aside; putting back renames it over the name
-    not_kept, // could not be linked aside (no hard links here); left as it is
-};
-
-struct placement {
-    fs::path target;
-    fs::path kept_as;
-    earlier_file earlier;
-};
-
-// A hard link keeps the file a rename is about to replace (or the link
-// itself, for a symlink), so that the set can be put back if a later rename
-// fails; the rename alone replaces the name atomically.
-earlier_file keep_by_link(const fs::path& target, const fs::path& kept_as)
+// The names the manifest in `directory` lists; none where there is none.
+std::set<std::string> earlier_manifest(const fs::path& directory)
 {
-    if (::linkat(AT_FDCWD, target.c_str(), AT_FDCWD, kept_as.c_str(), 0) == 0)
-        return earlier_file::kept;
-    return errno == ENOENT ? earlier_file::none : earlier_file::not_kept;
+    std::set<std::string> names;
+    std::ifstream in(directory / manifest_file_name);
+    std::string line;
+    while (std::getline(in, line))
+        if (is_name_inside(line))
+            names.insert(line);
+    return names;
 }
 
-void put_back(const std::vector<placement>& done)
+std::error_code write_new_file(const fs::path& path, std::string_view bytes)
 {
-    for (auto it = done.rbegin(); it != done.rend(); ++it) {
-        if (it->earlier == earlier_file::kept)
-            ::rename(it->kept_as.c_str(), it->target.c_str());
-        else if (it->earlier == earlier_file::none)
-            ::unlink(it->target.c_str());
+    return open_and_write(path.string(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666, bytes);
+}
+
+// The lock file holds the pid of the run that holds the lock, blank while
+// none does, always in one line of the same length: written over in place,
+// it needs no new room on a full disk. It only names the holder; the lock
+// itself works without it.
+void write_holder(int lock, const std::string& pid)
+{
+    std::string line = pid;
+    line.resize(holder_width, ' ');
+    line += '\n';
+    [[maybe_unused]] const ssize_t written = ::pwrite(lock, line.data(), line.size(), 0);
+}
+
+// The pid the holder wrote; it writes it just after taking the lock, so a
+// moment may pass before it is there.
+std::string holder_of(int lock)
+{
+    for (int attempt = 0; attempt < pid_read_attempts; ++attempt) {
+        char text[holder_width + 1] = {};
+        const ssize_t got = ::pread(lock, text, holder_width, 0);
+        std::string pid(text, got > 0 ? static_cast<std::size_t>(got) : 0);
+        pid.erase(pid.find_last_not_of(' ') + 1);
+        if (!pid.empty())
+            return pid;
+        ::usleep(5000);
     }
+    return {};
+}
+
+// The commit a killed run was in, finished from its journal, or, where a
+// step cannot be done now, undone; then its staging directory goes. Staging
+// without a journal was never committed and goes at once.
+std::error_code finish_killed_commit(const fs::path& directory, const fs::path& staging, std::string& failed_name)
+{
+    const fs::path journal = staging / journal_name;
+    if (exists_as_link_or_file(journal)) {
+        const std::vector<change> changes = read_journal(journal);
+        if (const std::error_code failure = do_changes(directory, staging, changes, failed_name))
+            return failure;
+    }
+    std::error_code failure;
+    fs::remove_all(staging, failure);
+    return failure;
 }
 
 } // namespace
@@ -124,6 +251,18 @@ void put_back(const std::vector<placement>& done)
 result_set::result_set(std::filesystem::path directory)
     : directory_(directory.empty() ? fs::path{"."} : std::move(directory))
 {
+}
+
+result_set::~result_set()
+{
+    // remove_all takes a link in the staging directory away, never what the
+    // link points to; the lock goes last, so that no run sees the staging
+    // directory unlocked.
+    std::error_code ignored;
+    if (!staging_.empty())
+        fs::remove_all(staging_, ignored);
+    if (lock_ >= 0)
+        release_lock();
 }
 
 void result_set::add_file(std::string name, std::string bytes)
@@ -146,12 +285,112 @@ std::string result_set::printed_path(std::string_view name) const
     return directory == "/" ? "/" + relative : directory + "/" + relative;
 }
 
+bool result_set::claim()
+{
+    why_.clear();
+    if (lock_ < 0 && !lock_directory())
+        return false;
+    if (!staging_.empty())
+        return true;
+    // Inside the results directory, so that every rename stays on one file
+    // system; making it is the proof that the directory can be written.
+    std::string name = (directory_ / (std::string(staging_prefix) + "XXXXXX")).string();
+    if (::mkdtemp(name.data()) == nullptr
+        || (staging_ = name, ::mkdir(new_set_in(staging_).c_str(), 0777) != 0)
+        || ::mkdir(earlier_set_in(staging_).c_str(), 0700) != 0) {
+        why_ = "cannot write in " + printed_path() + ": " + system_message(errno);
+        std::error_code ignored;
+        if (!staging_.empty())
+            fs::remove_all(staging_, ignored);
+        staging_.clear();
+        release_lock();
+        return false;
+    }
+    return true;
+}
+
+bool result_set::lock_directory()
+{
+    {
+        std::error_code failure;
+        fs::create_directories(directory_, failure);
+        if (!failure && !fs::is_directory(directory_, failure))
+            failure = std::make_error_code(std::errc::not_a_directory);
+        if (failure) {
+            why_ = "cannot make the directory " + printed_path() + ": " + failure.message();
+            return false;
+        }
+    }
+    // Never through a link at the lock's name: the lock is the directory's own.
+    const fs::path lock_path = directory_ / lock_file_name;
+    const int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (lock < 0) {
+        why_ = "cannot write in " + printed_path() + ": " + system_message(errno);
+        return false;
+    }
+    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        const std::string holder = error == EWOULDBLOCK ? holder_of(lock) : std::string{};
+        ::close(lock);
+        if (error != EWOULDBLOCK)
+            why_ = "cannot lock " + printed_path(lock_file_name) + ": " + system_message(error);
+        else
+            why_ = "cannot write in " + printed_path() + ": another advect_lab run"
+                   + (holder.empty() ? std::string{} : " (pid " + holder + ")") + " is writing its results there";
+        return false;
+    }
+    lock_ = lock;
+    write_holder(lock_, std::to_string(::getpid()));
+
+    // With the lock held, every staging directory here is one a run that
+    // has ended left behind.
+    std::error_code listing;
+    std::vector<fs::path> left_behind;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory_, listing))
+        if (entry.path().filename().string().starts_with(staging_prefix))
+            left_behind.push_back(entry.path());
+    if (listing) {
+        why_ = "cannot read " + printed_path() + ": " + listing.message();
+        release_lock();
+        return false;
+    }
+    for (const fs::path& staging : left_behind) {
+        std::string failed_name;
+        if (const std::error_code failure = finish_killed_commit(directory_, staging, failed_name)) {
+            why_ = "cannot finish the commit an earlier run was stopped in, in " + printed_path()
+                   + (failed_name.empty() ? std::string{} : " at " + printed_path(failed_name)) + ": "
+                   + failure.message();
+            release_lock();
+            return false;
+        }
+    }
+    return true;
+}
+
+void result_set::release_lock()
+{
+    write_holder(lock_, "");
+    ::close(lock_);
+    lock_ = -1;
+}
+
 commit_outcome result_set::commit()
+{
+    const commit_outcome outcome = stage_and_put_in_place();
+    // However it went, the staging directory goes at once: what it holds
+    // may be the very room a report on a full disk needs.
+    std::error_code ignored;
+    if (!staging_.empty())
+        fs::remove_all(staging_, ignored);
+    staging_.clear();
+    return outcome;
+}
+
+commit_outcome result_set::stage_and_put_in_place()
 {
     // Past a file-size limit a write fails with EFBIG instead of the signal
     // ending the lab with the staging directory left behind.
     std::signal(SIGXFSZ, SIG_IGN);
-    why_.clear();
     const auto interrupted = [this] {
         if (interrupting_signal() == 0)
             return false;
@@ -160,6 +399,9 @@ commit_outcome result_set::commit()
     };
     if (interrupted())
         return commit_outcome::interrupted;
+    if (!claim())
+        return commit_outcome::failed;
+    why_.clear();
 
     std::vector<std::string> figures;
     for (const figure_script& script : scripts_)
@@ -181,37 +423,54 @@ commit_outcome result_set::commit()
         if (!take_name(figure))
             return commit_outcome::failed;
 
+    // What is at each name now: nothing, a link (replaced, never written
+    // through) or a file, which must be one the user may write, as opening
+    // it for writing would require, and whose permission bits the new file
+    // takes.
+    std::map<std::string, mode_t> earlier_modes;
+    for (const std::string& name : names) {
+        struct stat status {};
+        const fs::path target = directory_ / name;
+        if (::lstat(target.c_str(), &status) != 0)
+            continue;
+        if (S_ISDIR(status.st_mode)) {
+            why_ = "cannot write " + printed_path(name) + ": " + system_message(EISDIR);
+            return commit_outcome::failed;
+        }
+        if (S_ISLNK(status.st_mode))
+            continue;
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+            why_ = "cannot write " + printed_path(name) + ": " + system_message(errno);
+            return commit_outcome::failed;
+        }
+        earlier_modes[name] = status.st_mode & 0777;
+    }
+
     // The directories are the one thing made before the set is complete:
     // empty, they change nothing a reader of the results sees.
     for (const std::string& subdirectory : subdirectories) {
-        const fs::path path = subdirectory.empty() ? directory_ : directory_ / subdirectory;
+        if (subdirectory.empty())
+            continue;
+        const fs::path path = directory_ / subdirectory;
         std::error_code failure;
         fs::create_directories(path, failure);
         if (!failure && !fs::is_directory(path, failure))
             failure = std::make_error_code(std::errc::not_a_directory);
+        if (!failure)
+            fs::create_directories(new_set_in(staging_) / subdirectory, failure);
         if (failure) {
             why_ = "cannot make the directory " + printed_path(subdirectory) + ": " + failure.message();
             return commit_outcome::failed;
         }
     }
 
-    staging_directory staging;
-    if (const std::error_code failure = make_staging(directory_, staging)) {
-        why_ = "cannot write in " + printed_path() + ": " + failure.message();
-        return commit_outcome::failed;
-    }
-    for (const std::string& subdirectory : subdirectories) {
-        std::error_code failure;
-        fs::create_directories(staging.new_set() / subdirectory, failure);
-        if (failure) {
-            why_ = "cannot write in " + printed_path(subdirectory) + ": " + failure.message();
-            return commit_outcome::failed;
-        }
-    }
+    // The staging directory alone makes the set atomic: its files need no
+    // names of their own, no handlers and no sync.
+    const fs::path new_set = new_set_in(staging_);
     for (const auto& [name, bytes] : files_) {
         if (interrupted())
             return commit_outcome::interrupted;
-        if (const std::error_code failure = replace_file((staging.new_set() / name).string(), bytes)) {
+        if (const std::error_code failure = write_new_file(new_set / name, bytes)) {
             why_ = "cannot write " + printed_path(name) + ": " + failure.message();
             return commit_outcome::failed;
         }
@@ -222,7 +481,7 @@ commit_outcome result_set::commit()
     for (const figure_script& script : scripts_) {
         if (interrupted())
             return commit_outcome::interrupted;
-        const gnuplot_run run = run_gnuplot(staging.new_set(), script.name, limit);
+        const gnuplot_run run = run_gnuplot(new_set, script.name, limit);
         if (run.outcome == gnuplot_outcome::missing) {
             gnuplot_missing = true;
             why_ = run.why;
@@ -237,7 +496,7 @@ commit_outcome result_set::commit()
             return commit_outcome::failed;
         }
         for (const std::string& figure : script.figures) {
-            const std::string fault = figure_file_fault(staging.new_set() / figure);
+            const std::string fault = figure_file_fault(new_set / figure);
             if (!fault.empty()) {
                 why_ = "gnuplot did not draw " + printed_path(figure) + " completely: it " + fault;
                 if (!run.output.empty())
@@ -246,46 +505,69 @@ commit_outcome result_set::commit()
             }
         }
     }
-    if (interrupted())
-        return commit_outcome::interrupted;
 
-    // From here on no signal is looked at: the renames finish the set, or
-    // a failed one puts the earlier set back.
-    std::vector<placement> done;
-    const auto kept_name = [&] { return staging.earlier_set() / std::to_string(done.size()); };
+    // The set's files, then the earlier set's that it does not have (and,
+    // without gnuplot, the earlier figures, so that none sits beside new
+    // data), then the manifest that says what the set now is.
     std::vector<std::string> placed;
     for (const auto& [name, bytes] : files_)
         placed.push_back(name);
     if (!gnuplot_missing)
         placed.insert(placed.end(), figures.begin(), figures.end());
+    std::string manifest{manifest_header};
+    std::vector<change> changes;
     for (const std::string& name : placed) {
-        placement next{directory_ / name, kept_name(), earlier_file::none};
-        next.earlier = keep_by_link(next.target, next.kept_as);
-        if (::rename((staging.new_set() / name).c_str(), next.target.c_str()) != 0) {
+        manifest += name + "\n";
+        const auto earlier = earlier_modes.find(name);
+        if (earlier != earlier_modes.end() && ::chmod((new_set / name).c_str(), earlier->second) != 0) {
             why_ = "cannot write " + printed_path(name) + ": " + system_message(errno);
-            put_back(done);
             return commit_outcome::failed;
         }
-        done.push_back(std::move(next));
+        const bool replaces = exists_as_link_or_file(directory_ / name);
+        changes.push_back({replaces ? change::replace : change::place, name});
     }
-    if (!gnuplot_missing)
-        return commit_outcome::written;
-
-    // Old figures beside new data would show another run's results.
-    for (const std::string& figure : figures) {
-        // Moved aside rather than unlinked, so that putting back is a rename.
-        placement removed{directory_ / figure, kept_name(), earlier_file::kept};
+    std::set<std::string> gone = earlier_manifest(directory_);
+    if (gnuplot_missing)
+        gone.insert(figures.begin(), figures.end());
+    for (const std::string& name : placed)
+        gone.erase(name);
+    for (const std::string& name : gone) {
         struct stat status {};
-        if (::lstat(removed.target.c_str(), &status) != 0 || S_ISDIR(status.st_mode))
-            continue;
-        if (::rename(removed.target.c_str(), removed.kept_as.c_str()) != 0) {
-            why_ = "cannot remove the earlier figure " + printed_path(figure) + ": " + system_message(errno);
-            put_back(done);
-            return commit_outcome::failed;
-        }
-        done.push_back(std::move(removed));
+        if (::lstat((directory_ / name).c_str(), &status) == 0 && !S_ISDIR(status.st_mode))
+            changes.push_back({change::take_away, name});
     }
-    return commit_outcome::without_figures;
+    if (const std::error_code failure = write_new_file(new_set / manifest_file_name, manifest)) {
+        why_ = "cannot write " + printed_path(manifest_file_name) + ": " + failure.message();
+        return commit_outcome::failed;
+    }
+    changes.push_back({exists_as_link_or_file(directory_ / manifest_file_name) ? change::replace : change::place,
+                       std::string(manifest_file_name)});
+
+    if (interrupted())
+        return commit_outcome::interrupted;
+    // Complete before the first rename, so that a run killed among the
+    // renames leaves the next run a whole list of what to finish.
+    const fs::path journal = staging_ / journal_name;
+    const fs::path journal_part = staging_ / (std::string(journal_name) + ".part");
+    if (std::error_code failure = write_new_file(journal_part, journal_text(changes));
+        failure || ::rename(journal_part.c_str(), journal.c_str()) != 0) {
+        if (!failure)
+            failure = last_system_error();
+        why_ = "cannot write in " + printed_path() + ": " + failure.message();
+        return commit_outcome::failed;
+    }
+
+    // A signal that arrives from here on is acted on once the set is whole.
+    std::string failed_name;
+    const std::error_code failure = do_changes(directory_, staging_, changes, failed_name);
+    ::unlink(journal.c_str());
+    if (failure) {
+        why_ = "cannot write " + printed_path(failed_name) + ": " + failure.message();
+        return commit_outcome::failed;
+    }
+    if (interrupted())
+        return commit_outcome::interrupted;
+    return gnuplot_missing ? commit_outcome::without_figures : commit_outcome::written;
 }
 
 } // namespace lab

@@ -38,3 +38,8 @@ csv_awk() {
 catalogue_schemes() {
     "$lab" compare --help | sed -n 's/^ *--schemes LIST .*from: \(.*\) (default: all)$/\1/p' | sed 's/, / /g'
 }
+
+# Running, and not just a zombie waiting for a parent that does not reap.
+alive() {
+    [ -r "/proc/$1/stat" ] && ! awk '{ exit $3 == "Z" ? 0 : 1 }' "/proc/$1/stat"
+}

@@ -27,18 +27,25 @@ expect_only_finite_numbers() {
         fail "a file holds NaN or inf"
 }
 
+# Every file under the results but the directory's lock, which any run
+# takes, with its content.
+set_files() {
+    (cd "$results" && find . -type f ! -name .advect_lab.lock -exec sha256sum {} + | sort)
+}
+
 # The earlier set, and that it is still there exactly.
 make_earlier_set() {
     mkdir -p "$results/figures" "$results/data"
     printf 'an earlier table\n' >"$results/comparison.csv"
     printf 'an earlier figure' >"$results/figures/ftcs.png"
-    (cd "$results" && find . -type f -exec sha256sum {} + | sort) >"$scratch/earlier"
+    set_files >"$scratch/earlier"
 }
 
 expect_earlier_set() {
-    (cd "$results" && find . -type f -exec sha256sum {} + | sort) >"$scratch/now"
+    set_files >"$scratch/now"
     cmp -s "$scratch/earlier" "$scratch/now" || fail "the earlier set changed: $(diff "$scratch/earlier" "$scratch/now" | head -5)"
-    [ -z "$(cd "$results" && find . -name '.*' ! -name . | head -1)" ] || fail "a staging file or directory was left: $(cd "$results" && find . -name '.*')"
+    [ -z "$(cd "$results" && find . -name '.*' ! -name . ! -name .advect_lab.lock ! -name .advect_lab-manifest | head -1)" ] ||
+        fail "a staging file or directory was left: $(cd "$results" && find . -name '.*')"
 }
 
 quick=(--schemes upwind,ftcs --points 40 --until 0.2)
@@ -122,12 +129,16 @@ one-thread)
     ;;
 periodic-wrap)
     # Upwind at c = 1 moves the pulse one point per step: after one period it
-    # has crossed x = 1, come back at x = 0 and is exact, with its mass.
-    run_lab compare --schemes upwind --courant 1 --profile square --outputs 10 --results-dir "$results"
-    expect_status $? 0
-    figures=$(csv_awk '{ print $col["status"], $col["largest_error"], $col["l1_error"], $col["mass_change"] }' \
-        "$results/comparison.csv" | sort -u)
-    [ "$figures" = 'ok 0 0 0' ] || fail "upwind at c = 1 is not exact with its mass at every output: $figures"
+    # has crossed x = 1, come back at x = 0 and is exact, with its mass:
+    # the built-in square and the same box as an expression, whose jumps the
+    # lab does not know.
+    for square in square '(x>=0.2)*(x<=0.4)'; do
+        run_lab compare --schemes upwind --courant 1 --profile "$square" --outputs 10 --results-dir "$results"
+        expect_status $? 0
+        figures=$(csv_awk '{ print $col["status"], $col["largest_error"], $col["l1_error"], $col["mass_change"] }' \
+            "$results/comparison.csv" | sort -u)
+        [ "$figures" = 'ok 0 0 0' ] || fail "upwind at c = 1 on $square is not exact with its mass at every output: $figures"
+    done
     ;;
 inflow-outflow)
     # On the inflow domain the pulse leaves through x = 1: upwind at c = 1
@@ -213,12 +224,83 @@ compare --schemes upwind,nonsense|unknown scheme 'nonsense'; the schemes are ftc
 compare --profile 'exp(-*x)'|--profile: Unexpected token "*x)" found at position 5
 compare --profile 'x > 0.1 && x < 0.2 ? sqrt(-1) : 0' --points 20|--profile: 'x > 0.1 && x < 0.2 ? sqrt(-1) : 0' is not a finite number at x = 0.15
 compare --profile 'exp(1e6*(x-0.1)*(0.2-x))' --points 10|--profile: the integral of
+compare --profile '1/(x-0.505)'|--profile: the integral of '1/(x-0.505)' over [0, 1]
 compare --until 1e10|--until: T = 1e+10 takes 1.25e+12 steps of dt = 0.008, more than 2147483647
 compare --speed 1e300|more than 2147483647
 compare --profile triangle|--profile
 compare --boundary open|--boundary
 compare --frobnicate|--frobnicate
 nonsense|nonsense
+TABLE
+    ;;
+numbers)
+    # Every number an option takes is read as decimal, whole or not, with
+    # the same rules for a sign and for spaces: "010" is ten, never eight;
+    # "0x10", " 10" and a hex float are no numbers. {} in a row's command is
+    # the text; the row's last field is what stdout shows, or "refused" for
+    # a usage error that names the option, or "rows N" for N output rows.
+    while IFS='|' read -r command text expected; do
+        [ -z "$command" ] && continue
+        eval "words=(${command//\{\}/\"\$text\"})"
+        (cd "$scratch" && PATH=/nonexistent exec "$lab" "${words[@]}" --results-dir "$scratch/numbers") \
+            >"$scratch/stdout" 2>"$scratch/stderr"
+        status=$?
+        row="$command with '$text'"
+        if [ "$expected" = refused ]; then
+            option=$(printf '%s\n' "${words[@]}" | grep -B1 -x -F -- "$text" | head -1)
+            [ $status -eq 2 ] || fail "$row exits $status, expected 2"
+            grep -q -F -- "$option" "$scratch/stderr" || fail "$row says '$(cat "$scratch/stderr")', not naming $option"
+        elif [ "${expected#rows }" != "$expected" ]; then
+            [ $status -eq 0 ] || fail "$row exits $status (stderr: $(cat "$scratch/stderr"))"
+            rows=$(grep -c '^upwind ' "$scratch/stdout")
+            [ "$rows" -eq "${expected#rows }" ] || fail "$row: $rows output rows, expected ${expected#rows }"
+        else
+            [ $status -eq 0 ] || fail "$row exits $status (stderr: $(cat "$scratch/stderr"))"
+            grep -q -F -- "$expected" "$scratch/stdout" || fail "$row: stdout does not show '$expected': $(head -3 "$scratch/stdout")"
+        fi
+    done <<'TABLE'
+compare --schemes upwind --points {}|010|J = 10,
+compare --schemes upwind --points {}|0x10|refused
+compare --schemes upwind --points {}|08|J = 8,
+compare --schemes upwind --points {}|+10|J = 10,
+compare --schemes upwind --points {}| 10|refused
+compare --schemes upwind --points {}|1e2|J = 100,
+compare --schemes upwind --points {}|0x1p-3|refused
+compare --schemes upwind --outputs {}|010|rows 11
+compare --schemes upwind --outputs {}|0x10|refused
+compare --schemes upwind --outputs {}|08|rows 9
+compare --schemes upwind --outputs {}|+10|rows 11
+compare --schemes upwind --outputs {}| 10|refused
+compare --schemes upwind --outputs {}|1e2|rows 101
+compare --schemes upwind --outputs {}|0x1p-3|refused
+compare --schemes upwind --courant {}|010|c = 10,
+compare --schemes upwind --courant {}|0x10|refused
+compare --schemes upwind --courant {}|08|c = 8,
+compare --schemes upwind --courant {}|+10|c = 10,
+compare --schemes upwind --courant {}| 10|refused
+compare --schemes upwind --courant {}|1e2|refused
+compare --schemes upwind --courant {}|0x1p-3|refused
+compare --schemes upwind --until {}|010|T = 10 (
+compare --schemes upwind --until {}|0x10|refused
+compare --schemes upwind --until {}|08|T = 8 (
+compare --schemes upwind --until {}|+10|T = 10 (
+compare --schemes upwind --until {}| 10|refused
+compare --schemes upwind --until {}|1e2|T = 100 (
+compare --schemes upwind --until {}|0x1p-3|refused
+compare --schemes upwind --speed {}|010|dt = 8e-04)
+compare --schemes upwind --speed {}|0x10|refused
+compare --schemes upwind --speed {}|08|dt = 0.001)
+compare --schemes upwind --speed {}|+10|dt = 8e-04)
+compare --schemes upwind --speed {}| 10|refused
+compare --schemes upwind --speed {}|1e2|dt = 8e-05)
+compare --schemes upwind --speed {}|0x1p-3|refused
+convergence --schemes upwind --points 4 --until 0.5 --refinements {}|010|J = 4 to 2048
+convergence --schemes upwind --points 4 --until 0.5 --refinements {}|0x10|refused
+convergence --schemes upwind --points 4 --until 0.5 --refinements {}|08|J = 4 to 512
+convergence --schemes upwind --points 4 --until 0.5 --refinements {}|+10|J = 4 to 2048
+convergence --schemes upwind --points 4 --until 0.5 --refinements {}| 10|refused
+convergence --schemes upwind --points 4 --until 0.5 --refinements {}|1e1|J = 4 to 2048
+convergence --schemes upwind --points 4 --until 0.5 --refinements {}|0x1p-3|refused
 TABLE
     ;;
 help)
@@ -263,20 +345,26 @@ interrupted)
     wait $pid
     expect_status $? 130
     expect_earlier_set
+    # The fake gnuplot writes its pid before it becomes the sleep, so the
+    # interrupt comes while it surely draws, and the pid tells whether it
+    # still runs afterwards.
     mkdir -p "$scratch/bin"
-    printf '#!/bin/sh\nexec sleep 30\n' >"$scratch/bin/gnuplot"
+    printf '#!/bin/sh\necho $$ >"%s/gnuplot.pid"\nexec sleep 600\n' "$scratch" >"$scratch/bin/gnuplot"
     chmod +x "$scratch/bin/gnuplot"
     PATH=$scratch/bin:$PATH "$lab" compare "${quick[@]}" --results-dir "$results" >"$scratch/stdout" 2>"$scratch/stderr" &
     pid=$!
     for ((tries = 0; tries < 400; tries++)); do
-        [ -n "$(find "$results" -maxdepth 1 -name '.*' ! -name . -print -quit)" ] && pgrep -f "$scratch/bin/gnuplot" >/dev/null && break
+        [ -s "$scratch/gnuplot.pid" ] && break
         sleep 0.025
     done
+    [ -s "$scratch/gnuplot.pid" ] || fail "gnuplot never started"
+    gnuplot_pid=$(cat "$scratch/gnuplot.pid")
+    alive "$gnuplot_pid" || fail "gnuplot is not running when the interrupt comes"
     kill -INT $pid
     wait $pid
     expect_status $? 130
     expect_earlier_set
-    ! pgrep -f "$scratch/bin/gnuplot" >/dev/null || fail "gnuplot still runs after the interrupt"
+    ! alive "$gnuplot_pid" || fail "gnuplot still runs after the interrupt"
     ;;
 gnuplot-missing)
     # Without gnuplot the table and data are written, one line says how to
@@ -310,7 +398,8 @@ memory-refused)
         >"$scratch/stdout" 2>"$scratch/stderr"
     expect_status $? 1
     grep -q '^advect_lab: cannot run: the run needs [0-9]* MB of memory' "$scratch/stderr" || fail "stderr: $(cat "$scratch/stderr")"
-    [ ! -e "$results" ] || fail "files were written"
+    # The directory was claimed before the march; it holds its lock only.
+    [ -z "$(find "$results" ! -type d ! -name .advect_lab.lock)" ] || fail "files were written: $(find "$results")"
     ;;
 progress)
     # A long run shows its progress on a terminal, and nothing on a file.

@@ -64,7 +64,7 @@ report-writes-page)
         fail "the last line is '$(tail -n 1 "$scratch/stdout")', not the page's path"
     page=$results/index.html
     [ -f "$page" ] || fail "no index.html"
-    [ -z "$(find "$results" -maxdepth 1 -name '.*' ! -name .)" ] || fail "a staging directory was left"
+    [ -z "$(find "$results" -name '.advect_lab-new-*')" ] || fail "a staging directory was left"
     image_sources "$page" >"$scratch/sources"
     [ -s "$scratch/sources" ] || fail "the page shows no figure"
     while IFS= read -r source; do
@@ -201,7 +201,9 @@ SH
     grep -q "did not draw $results/figures/upwind.gif completely: it ends before its trailer" "$scratch/stderr" ||
         fail "stderr does not name the cut GIF: $(cat "$scratch/stderr")"
     [ "$(cat "$results/comparison.csv")" = "an earlier table" ] || fail "the earlier table was replaced"
-    [ -z "$(find "$results" ! -type d ! -name comparison.csv)" ] || fail "files were left: $(find "$results" ! -type d)"
+    # Nothing but the directory's lock, which every run takes.
+    [ -z "$(find "$results" ! -type d ! -name comparison.csv ! -name .advect_lab.lock)" ] ||
+        fail "files were left: $(find "$results" ! -type d)"
     ;;
 report-in-browser)
     # The page opened from disk in headless Chromium: every image and

@@ -12,12 +12,15 @@ scenario=$1
 driver=$2
 
 # The full disk is a small tmpfs mounted in a mount namespace of this
-# script's own, over its scratch directory.
+# script's own, over its scratch directory: root's, or for any other user one
+# inside a user namespace of its own.
 case $scenario in
 disk-full-*)
     if [ -z "${RESULT_SET_IN_NAMESPACE:-}" ]; then
-        unshare --mount true 2>/dev/null || { echo "SKIP: no mount namespace here" >&2; exit 77; }
-        RESULT_SET_IN_NAMESPACE=1 exec unshare --mount bash "$0" "$@"
+        namespace=(unshare --mount)
+        [ "$(id -u)" -eq 0 ] || namespace=(unshare --user --map-root-user --mount)
+        "${namespace[@]}" true 2>/dev/null || { echo "SKIP: no mount namespace here" >&2; exit 77; }
+        RESULT_SET_IN_NAMESPACE=1 exec "${namespace[@]}" bash "$0" "$@"
     fi
     ;;
 esac
@@ -30,6 +33,9 @@ fi
 results=$scratch/results
 fakes=$scratch/fake-bin
 mkdir -p "$fakes"
+
+# alive; the rest of what it holds is redefined for the driver below.
+source "$(dirname "${BASH_SOURCE[0]}")/helpers.sh"
 
 fail() {
     echo "FAIL (result set, $scenario): $*" >&2
@@ -91,11 +97,6 @@ expect_png() {
 fake_gnuplot() {
     printf '#!/bin/sh\n%s\n' "$1" >"$fakes/gnuplot"
     chmod +x "$fakes/gnuplot"
-}
-
-# Running, and not just a zombie waiting for a parent that does not reap.
-alive() {
-    [ -r "/proc/$1/stat" ] && ! awk '{ exit $3 == "Z" ? 0 : 1 }' "/proc/$1/stat"
 }
 
 case $scenario in

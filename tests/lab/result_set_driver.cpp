@@ -40,9 +40,7 @@ constexpr std::string_view figure_commands =
     "plot 'data/upwind.csv' using 1:2 with lines title 'upwind'\n"
     "unset output\n";
 
-} // namespace
-
-int main(int argc, char** argv)
+int commit_small_set(int argc, char** argv)
 {
     lab::catch_interrupting_signals();
     if (argc < 2) {
@@ -61,10 +59,15 @@ int main(int argc, char** argv)
         else if (option == "--lines")
             lines = std::atol(argv[i + 1]);
     }
+    // Claimed before anything else is done, as the lab claims it before its march.
+    lab::result_set set{argv[1]};
+    if (!set.claim()) {
+        lab::report(set.why());
+        return EXIT_FAILURE;
+    }
     for (long line = 0; line < lines; ++line)
         lab::print("line " + std::to_string(line) + " of the console table\n");
 
-    lab::result_set set{argv[1]};
     set.add_file("comparison.csv", "label," + label + "\n");
     set.add_file("data/ftcs.csv", sine_data(points, 3));
     set.add_file("data/upwind.csv", sine_data(points, 5));
@@ -87,4 +90,11 @@ int main(int argc, char** argv)
         lab::end_by_interrupting_signal();
     }
     return lab::console_failed() ? EXIT_FAILURE : EXIT_SUCCESS;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return lab::run_to_end([=] { return commit_small_set(argc, argv); });
 }

@@ -40,4 +40,10 @@ struct experiment_choice {
 };
 experiment_choice choose_experiment(const experiment_options& options);
 
+// The transform every numeric option takes first: the text is read as a
+// decimal number ("010" is ten, "+10" ten, "1e2" a hundred; "0x10", " 10"
+// and "0x1p-3" are not numbers), a whole one where `whole`, and handed on in
+// a form that CLI11 reads back as exactly that value.
+CLI::Validator decimal_number(bool whole);
+
 } // namespace lab

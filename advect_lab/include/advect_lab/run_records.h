@@ -19,11 +19,17 @@ namespace lab {
 
 // A run's files, named relative to its results directory.
 struct run_files {
-    std::string table; // the main table, the one the console says it wrote
-    std::vector<std::pair<std::string, std::string>> files; // name and bytes, the table among them
+    // The tables the page shows, the first the one the console says it wrote.
+    std::vector<std::string> tables;
+    std::vector<std::pair<std::string, std::string>> files; // name and bytes, the tables among them
     std::optional<figure_script> figures;                   // none where there is nothing to draw
 
     void add(std::string name, std::string bytes) { files.emplace_back(std::move(name), std::move(bytes)); }
+    void add_table(std::string name, std::string bytes)
+    {
+        tables.push_back(name);
+        add(std::move(name), std::move(bytes));
+    }
     // The bytes of one of the files; empty where there is none of that name.
     std::string_view bytes(std::string_view name) const;
 };
@@ -37,6 +43,12 @@ struct written_files {
 // on the console where they went; an interrupt ends the program by its
 // signal.
 written_files write_run_files(const std::string& directory, const run_files& files);
+// The same into a set whose directory was claimed before the run.
+written_files write_run_files(result_set& results, const run_files& files);
+
+// Claims the results directory before any work (result_set::claim), with
+// the interrupting signals caught first; false once the reason is reported.
+bool claim_results_directory(result_set& results);
 
 // advect_lab programs: the four programs' own cases.
 struct programs_record {

@@ -26,5 +26,9 @@ std::error_code replace_file(const std::string& name, std::string_view bytes);
 // writes, or the reason it could not.
 std::error_code write_all(int fd, std::string_view bytes);
 
+// Opens `name` with open(2)'s `flags` and `mode`, writes all of `bytes` and
+// closes it, or says why it could not.
+std::error_code open_and_write(const std::string& name, int flags, unsigned mode, std::string_view bytes);
+
 // The name of the attempt-th new file tried for `name` by this process.
 std::string replacement_name(const std::string& name, int attempt);

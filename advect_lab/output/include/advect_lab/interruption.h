@@ -5,6 +5,8 @@
 // what is not finished, and the program then ends by that same signal so that
 // its caller sees it.
 
+#include <functional>
+
 namespace lab {
 
 void catch_interrupting_signals();
@@ -12,7 +14,14 @@ void catch_interrupting_signals();
 // The signal that arrived, or 0.
 int interrupting_signal();
 
-// Restores the default disposition and raises the recorded signal again.
+// Leaves the run by an exception that run_to_end() catches, so that every
+// scope on the way out removes what it made (a staging directory, a lock).
 [[noreturn]] void end_by_interrupting_signal();
+
+// Runs a whole command and returns its status. An interrupt, whether
+// end_by_interrupting_signal() was called or the signal arrived too late for
+// any check, ends the program by that signal once `command` has unwound; an
+// allocation that fails anywhere ends it with status 1 and the memory message.
+int run_to_end(const std::function<int()>& command);
 
 } // namespace lab

@@ -1,12 +1,19 @@
 #pragma once
 
-// The files of one lab run, replaced as a set. Every new file (tables, data,
-// the figure script and the figures gnuplot draws from it) is first written
-// into a staging directory inside the results directory; only when all of
-// them are complete, and every figure has been checked to be a whole PNG, are
-// they renamed into place one by one. A failure or an interrupt before that
-// leaves the earlier set exactly as it was and removes the staging directory;
-// a rename that fails part way puts the files it had replaced back.
+// The files of one lab run, replaced as a set. A run first claims its
+// results directory: it makes it, takes the directory's lock (one run at a
+// time), finishes or undoes a commit that an earlier run was killed in, and
+// makes its staging directory there, so that a directory it cannot write is
+// found before any work. Every new file (tables, data, the figure script and
+// the figures gnuplot draws from it) is then written into the staging
+// directory; only when all of them are complete, and every figure has been
+// checked to be a whole image, does a journal name what is to change, and
+// they are renamed into place one by one, the earlier set's files that the
+// new one does not have are taken away, and the manifest that names the
+// set's files is replaced last. A failure or an interrupt before the journal
+// leaves the earlier set exactly as it was; a rename that fails part way puts
+// the earlier set back; a commit killed part way is finished by the next run
+// that claims the directory.
 
 #include <filesystem>
 #include <string>
@@ -26,23 +33,43 @@ enum class commit_outcome {
     written,         // every file and figure in place
     without_figures, // gnuplot is missing: files in place, earlier figures removed
     failed,          // nothing changed; why() says why
-    interrupted,     // a signal arrived; nothing changed, staging removed
+    interrupted,     // a signal arrived: the earlier set, or the new one where
+                     // the signal came during the renames; the run must end by it
 };
+
+// In the results directory, beside the set: the lock a run holds (with its
+// process id in it), the manifest of the set in place, and the staging
+// directories, each named with this prefix and a unique ending.
+inline constexpr std::string_view lock_file_name = ".advect_lab.lock";
+inline constexpr std::string_view manifest_file_name = ".advect_lab-manifest";
+inline constexpr std::string_view staging_prefix = ".advect_lab-new-";
 
 class result_set {
 public:
     explicit result_set(std::filesystem::path directory);
+    ~result_set();
+    result_set(const result_set&) = delete;
+    result_set& operator=(const result_set&) = delete;
+
+    // Makes the results directory and its missing parents, takes its lock,
+    // finishes a commit an earlier run was killed in, removes the staging
+    // directories no run holds, and makes this run's own. False, with why()
+    // saying why, where any of it fails or another run holds the lock; the
+    // lock is then not held. commit() claims the directory where this has
+    // not been called.
+    bool claim();
 
     // `name` is relative to the results directory and may hold
-    // subdirectories; "..", "." and empty components are refused by commit().
+    // subdirectories; "..", "." and empty components, a line break, and the
+    // lab's own names are refused by commit().
     void add_file(std::string name, std::string bytes);
     // The script is one of the set's files; gnuplot runs it with the staging
     // directory as its working directory.
     void add_figures(figure_script script);
 
-    // Creates the results directory and its missing parents (and the
-    // subdirectories the names hold), writes, draws, checks and puts
-    // everything in place. gnuplot's time limit is gnuplot_time_limit().
+    // Writes, draws, checks and puts everything in place, together with
+    // the subdirectories the names hold. gnuplot's time limit is
+    // gnuplot_time_limit(). The lock is released when the set is destroyed.
     commit_outcome commit();
     // For failed: the sentence to report. For without_figures: why there
     // are no figures. For interrupted: which signal.
@@ -54,7 +81,13 @@ public:
     std::string printed_path(std::string_view name = {}) const;
 
 private:
+    bool lock_directory();
+    void release_lock();
+    commit_outcome stage_and_put_in_place();
+
     std::filesystem::path directory_;
+    int lock_ = -1;
+    std::filesystem::path staging_;
     std::vector<std::pair<std::string, std::string>> files_;
     std::vector<figure_script> scripts_;
     std::string why_;
