@@ -34,8 +34,8 @@ wanted() {
 built() {
     basename "$(ls "$sources/$1"_*.dsc)" .dsc >"$prefix/.built-$1"
 }
-for tool in emconfigure emmake emcmake apt-get dpkg-source make m4; do
-    command -v "$tool" >/dev/null || { echo "$0: $tool not found (Debian: emscripten, dpkg-dev, make, m4)" >&2; exit 1; }
+for tool in emconfigure emmake emcmake apt-get dpkg-source make; do
+    command -v "$tool" >/dev/null || { echo "$0: $tool not found (Debian: emscripten, dpkg-dev, make)" >&2; exit 1; }
 done
 jobs=$(($(nproc) < 8 ? $(nproc) : 8))
 # emcc's JavaScript passes need Debian's node modules (acorn).
@@ -114,8 +114,12 @@ fi
 # GSL: the library and its CBLAS.
 if wanted gsl; then
     gsl=$(unpack gsl)
+    # Debian's source leaves out the manual's sources, which the build still
+    # lists: the manual's directory is left with a Makefile that does nothing.
     (cd "$gsl" && logged configure.log emconfigure ./configure --host=none --disable-shared --enable-static \
-        --prefix="$prefix" && logged make.log emmake make -j"$jobs" && logged install.log emmake make install)
+        --prefix="$prefix" \
+        && printf 'all:\ninstall:\nclean:\ndistclean:\ncheck:\n.PHONY: all install clean distclean check\n' >doc/Makefile \
+        && logged make.log emmake make -j"$jobs" && logged install.log emmake make install)
     built gsl
 fi
 

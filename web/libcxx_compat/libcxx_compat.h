@@ -68,6 +68,10 @@ constexpr auto count_if(R&& r, P p) { return std::count_if(std::begin(r), std::e
 template <class R, class T>
 constexpr bool binary_search(R&& r, const T& value) { return std::binary_search(std::begin(r), std::end(r), value); }
 template <class R, class T>
+constexpr auto lower_bound(R&& r, const T& value) { return std::lower_bound(std::begin(r), std::end(r), value); }
+template <class R, class T>
+constexpr auto upper_bound(R&& r, const T& value) { return std::upper_bound(std::begin(r), std::end(r), value); }
+template <class R, class T>
 constexpr void fill(R&& r, const T& value) { std::fill(std::begin(r), std::end(r), value); }
 template <class R>
 constexpr auto sort(R&& r) { std::sort(std::begin(r), std::end(r)); return std::end(r); }
@@ -125,6 +129,28 @@ inline to_chars_result to_chars(char* first, char* last, double value)
         std::snprintf(fixed, sizeof fixed, "%.*f", decimals, value);
         const bool use_fixed = std::strlen(fixed) <= std::strlen(scientific);
         length = std::snprintf(text, sizeof text, "%s", use_fixed ? fixed : scientific);
+    }
+    if (last - first < length)
+        return {last, errc::value_too_large};
+    std::memcpy(first, text, static_cast<std::size_t>(length));
+    return {first + length, errc{}};
+}
+
+// The shortest text in one form that reads back as the same double:
+// scientific, fixed, or general (printf's %g with the fewest digits).
+inline to_chars_result to_chars(char* first, char* last, double value, chars_format format)
+{
+    char text[400];
+    int length = 0;
+    for (int digits = 1; digits <= 17 + 330; ++digits) {
+        if (format == chars_format::scientific)
+            length = std::snprintf(text, sizeof text, "%.*e", digits - 1, value);
+        else if (format == chars_format::fixed)
+            length = std::snprintf(text, sizeof text, "%.*f", digits - 1, value);
+        else
+            length = std::snprintf(text, sizeof text, "%.*g", digits, value);
+        if (value != value || std::strtod(text, nullptr) == value || (format != chars_format::fixed && digits >= 17))
+            break;
     }
     if (last - first < length)
         return {last, errc::value_too_large};
