@@ -20,15 +20,19 @@ struct experiment_options {
     double courant_number = 0.8;
     int points = 100;
     std::string profile = "gaussian-square";
-    std::string boundary = "periodic";
+    std::string boundary = std::string(default_domain_rule().name);
     double end_time = 1.0;
     int outputs = 4;
     double speed = 1.0;
+    int passes = fewest_passes;
 };
 
 // What a subcommand offers; `defaults` are shown by --help.
 void add_scheme_option(CLI::App& command, std::string& schemes);
 void add_courant_option(CLI::App& command, double& courant_number);
+void add_points_option(CLI::App& command, int& points);
+void add_until_option(CLI::App& command, double& end_time);
+void add_speed_option(CLI::App& command, double& speed);
 void add_experiment_options(CLI::App& command, experiment_options& options);
 void add_results_option(CLI::App& command, std::string& results_directory);
 
