@@ -24,6 +24,7 @@ struct experiment_options {
     double end_time = 1.0;
     int outputs = 4;
     double speed = 1.0;
+    int passes = fewest_passes;
 };
 
 // What a subcommand offers; `defaults` are shown by --help.
