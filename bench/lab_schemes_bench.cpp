@@ -71,6 +71,8 @@ void lab_march(benchmark::State& state, const lab::lab_scheme* scheme, schemes::
         .first_level = scheme->time_levels - 2,
         .last_level = steps,
         .visited_levels = last_level,
+        .stage = scheme->stage,
+        .stages = scheme->stages,
     };
     const lab::march_hooks hooks{
         // Both starting levels of a three-level scheme alike: the timing
@@ -129,14 +131,18 @@ void streaming_floor(benchmark::State& state)
     set_per_update(state, static_cast<double>(steps) * points);
 }
 
-// The floors first at each length, then every scheme in the catalogue.
+// The floors first at each length, then every scheme in the catalogue. The
+// rates are per second of wall time: a step of a large level runs on every
+// core, where the main thread's processor time would count one core's.
 const bool registered = [] {
     for (const int points : {10'000, 1'000'000, 10'000'000}) {
         benchmark::RegisterBenchmark("streaming_floor/one_core", streaming_floor<false>)
             ->Arg(points)
+            ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("streaming_floor/all_cores", streaming_floor<true>)
             ->Arg(points)
+            ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
         // Each scheme with its sweep's loop built for each vector width the
         // processor has.
@@ -148,6 +154,7 @@ const bool registered = [] {
                                                      .c_str(),
                                                  lab_march, &scheme, set)
                         ->Arg(points)
+                        ->UseRealTime()
                         ->Unit(benchmark::kMillisecond);
     }
     return true;

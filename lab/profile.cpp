@@ -1,8 +1,12 @@
 #include "lab/profile.h"
 
+#include "common/advection_frame.h"
 #include "lab/correctly_rounded.h"
+#include "lab/domain_rule.h"
 #include "lab/expression.h"
 #include "lab/quadrature.h"
+
+#include "common/advection_frame.h"
 
 #include <algorithm>
 #include <array>
@@ -119,11 +123,9 @@ bool is_blank(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n'; });
 }
 
-// One IEEE rounding per step; the result as if the pulse reached tolerance
-// further each way.
 bool in_pulse(const built_in_profile& profile, double x, double tolerance)
 {
-    return profile.has_pulse && profile.pulse[0] - tolerance <= x && x <= profile.pulse[1] + tolerance;
+    return profile.has_pulse && in_closed_pulse(x, profile.pulse[0] - tolerance, profile.pulse[1] + tolerance);
 }
 
 } // namespace
@@ -243,6 +245,48 @@ double exact_solution(const initial_profile& profile, const domain_rule& domain,
 {
     const std::optional<double> foot = domain.foot(x, shift, tolerance);
     return foot ? profile.value(*foot, tolerance) : 0.0;
+}
+
+namespace {
+
+// The gap from |value| to the next double up.
+double ulp_of(double value)
+{
+    const double magnitude = std::fabs(value);
+    return std::nextafter(magnitude, std::numeric_limits<double>::infinity()) - magnitude;
+}
+
+// How many ulps of a position or of shift / dx the comparisons allow for:
+// each of x - shift, its wrap and shift / dx rounds once.
+constexpr double tolerated_ulps = 4.0;
+
+} // namespace
+
+double jump_tolerance_for(double grid_spacing, double shift)
+{
+    return std::max(jump_tolerance * grid_spacing, tolerated_ulps * ulp_of(std::max(1.0, shift)));
+}
+
+std::optional<long long> whole_spacings(double shift, double grid_spacing)
+{
+    const double spacings = shift / grid_spacing;
+    if (!std::isfinite(spacings) || std::fabs(spacings) > 0x1p62)
+        return std::nullopt;
+    const double nearest = std::round(spacings);
+    if (std::fabs(spacings - nearest) > std::max(jump_tolerance, tolerated_ulps * ulp_of(spacings)))
+        return std::nullopt;
+    return static_cast<long long>(nearest);
+}
+
+double exact_at_grid_point(const initial_profile& profile, const domain_rule& domain, int j, int points,
+                           double grid_spacing, double shift)
+{
+    const double tolerance = jump_tolerance_for(grid_spacing, shift);
+    if (const std::optional<long long> m = whole_spacings(shift, grid_spacing)) {
+        const std::optional<int> source = domain.moved_from(static_cast<long long>(j) - *m, points);
+        return source ? exact_solution(profile, domain, grid_position(*source, grid_spacing), 0.0, tolerance) : 0.0;
+    }
+    return exact_solution(profile, domain, grid_position(j, grid_spacing), shift, tolerance);
 }
 
 double exact_integral(const initial_profile& profile, const domain_rule& domain, double shift)

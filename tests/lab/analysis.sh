@@ -35,6 +35,12 @@ expect_near() { # what value expected tolerance
         fail "$1 is $2, expected $3 within $4"
 }
 
+# value >= least
+expect_at_least() { # what value least
+    python3 -c "import sys; v, l = map(float, sys.argv[1:]); sys.exit(0 if v >= l else 1)" "$2" "$3" ||
+        fail "$1 is $2, expected at least $3"
+}
+
 expect_header() { # file header
     [ "$(head -1 "$1")" = "$2" ] || fail "$(basename "$1") header: $(head -1 "$1")"
 }
@@ -51,7 +57,7 @@ stability-defaults)
     run_lab stability --results-dir "$results"
     expect_status $? 0
     csv=$results/stability.csv
-    expect_header "$csv" scheme,courant_number,largest_amplification,at_theta,verdict,stable_courant_max
+    expect_header "$csv" scheme,courant_number,largest_amplification,at_theta,verdict,stable_courant_max,stable_range,mu2,mu3,mu4
     expect_catalogue_schemes "$csv"
     # FTCS: sqrt(1 + c^2) at theta = pi/2, and unstable at every c.
     expect_near "FTCS's largest |G|" "$(csv_field "$csv" scheme ftcs largest_amplification)" 1.2806248474865698 1e-15
@@ -62,26 +68,75 @@ stability-defaults)
         [ "$(csv_field "$csv" scheme $scheme verdict)" = neutral ] || fail "$scheme is not neutral at c = 0.8"
     done
     [ "$(csv_field "$csv" scheme upwind verdict)" = stable ] || fail "upwind is not stable at c = 0.8"
-    for scheme in leapfrog upwind rhombus lax-friedrichs lax-wendroff maccormack fromm; do
-        [ "$(csv_field "$csv" scheme $scheme stable_courant_max)" = 1 ] || fail "$scheme is not stable up to c = 1"
+    for row in "leapfrog:0 < c < 1" "upwind:0 < c <= 1" "rhombus:0 < c < 1" "lax-friedrichs:0 < c <= 1" \
+        "lax-wendroff:0 < c <= 1" "maccormack:0 < c <= 1" "fromm:0 < c <= 1"; do
+        scheme=${row%%:*}
+        [ "$(csv_field "$csv" scheme $scheme stable_courant_max)" = 1 ] || fail "$scheme's stable range does not end at c = 1"
+        [ "$(csv_field "$csv" scheme $scheme stable_range)" = "${row#*:}" ] || fail "$scheme is not stable for ${row#*:}"
     done
+    # The modified equation at c = 0.8, dx = 0.01, a = 1: upwind's mu2 = a dx (1 - c) / 2,
+    # Lax-Wendroff's mu3 = -a dx^2 (1 - c^2) / 6, FTCS's mu2 = -a c dx / 2.
+    expect_near "upwind's mu2" "$(csv_field "$csv" scheme upwind mu2)" 0.001 1e-15
+    expect_near "FTCS's mu2" "$(csv_field "$csv" scheme ftcs mu2)" -0.004 1e-15
+    [ "$(csv_field "$csv" scheme lax-wendroff mu2)" = 0 ] || fail "Lax-Wendroff's mu2 is not 0"
+    expect_near "Lax-Wendroff's mu3" "$(csv_field "$csv" scheme lax-wendroff mu3)" -6e-6 1e-18
+    [ -z "$(csv_field "$csv" scheme minmod mu2)" ] || fail "a limited scheme has a modified equation"
+    # The sine of m = 20 points after 125 steps: a two-level scheme's run is
+    # |G|^N and N arg G to rounding; the packet moves at about the group velocity.
+    dispersion=$results/dispersion.csv
+    expect_header "$dispersion" scheme,courant_number,points,wavelength_points,theta,steps,end_time,amplitude_exact,amplitude_modified,amplitude_measured,phase_exact,phase_modified,phase_measured,group_velocity_exact,group_velocity_modified,group_velocity_measured
+    expect_near "upwind's measured amplitude" "$(csv_field "$dispersion" scheme upwind amplitude_measured)" \
+        "$(csv_field "$dispersion" scheme upwind amplitude_exact)" 1e-12
+    expect_near "upwind's measured phase" "$(csv_field "$dispersion" scheme upwind phase_measured)" \
+        "$(csv_field "$dispersion" scheme upwind phase_exact)" 1e-12
+    expect_near "leapfrog's packet speed" "$(csv_field "$dispersion" scheme leapfrog group_velocity_measured)" \
+        "$(csv_field "$dispersion" scheme leapfrog group_velocity_exact)" 1e-3
+    [ "$(awk -F, 'NR > 1' "$dispersion" | wc -l)" -eq "$(awk -F, 'NR > 1 && $3 != ""' "$csv" | wc -l)" ] ||
+        fail "dispersion.csv has no row for each linear scheme"
+    # m = 4, 5, 10, 20, 25, 50 and 100 divide J = 100.
+    [ "$(cut -d, -f1 "$results/data/dispersion_measured.csv" | tr '\n' ' ')" = "wavelength_points 4 5 10 20 25 50 100 " ] ||
+        fail "the measured wavelengths are not the divisors of J"
     [ "$(csv_field "$csv" scheme beam-warming stable_courant_max)" = 2 ] || fail "Beam-Warming is not stable up to c = 2"
     for scheme in minmod superbee mc van-leer; do
         [ "$(csv_field "$csv" scheme $scheme verdict)" = "nonlinear, total-variation diminishing for 0 <= c <= 1" ] ||
             fail "$scheme is not reported as nonlinear"
         [ -z "$(csv_field "$csv" scheme $scheme largest_amplification)" ] || fail "$scheme has a |G|"
     done
+    # The schemes of several stages state their own behaviour and range.
+    while IFS='|' read -r scheme verdict; do
+        [ "$(csv_field "$csv" scheme $scheme verdict)" = "$verdict" ] || fail "$scheme's verdict: $(csv_field "$csv" scheme $scheme verdict)"
+        [ "$(csv_field "$csv" scheme $scheme stable_courant_max)" = 1 ] || fail "$scheme is not stated stable up to c = 1"
+        [ -z "$(csv_field "$csv" scheme $scheme largest_amplification)" ] || fail "$scheme has a |G|"
+    done <<'TABLE'
+mpdata|nonlinear, positive for 0 <= c <= 1
+weno5|nonlinear, stable for c up to about 1
+TABLE
     # theta on 2048 points, c on 3000, with 1 and 2 among them.
     [ "$(wc -l <"$results/amplification.csv")" -eq 2049 ] || fail "amplification.csv has no 2048 thetas"
     [ "$(wc -l <"$results/data/stability_diagram.csv")" -eq 3001 ] || fail "the stability diagram has no 3000 c"
     grep -q '^1,' "$results/data/stability_diagram.csv" && grep -q '^2,' "$results/data/stability_diagram.csv" ||
         fail "c = 1 and c = 2 are not on the diagram's grid"
-    for figure in amplification phase_speed stability_diagram; do
+    for figure in amplification phase_speed stability_diagram dispersion; do
         expect_complete_png "$results/figures/$figure.png"
     done
     grep -q -x -F "wrote $results/stability.csv" "$scratch/stdout" || fail "stdout does not say where the table went"
-    grep -q -E '^FTCS +unstable +1\.28062 +0\.5 +0$' "$scratch/stdout" || fail "the console's FTCS line: $(grep FTCS "$scratch/stdout")"
+    grep -q -E '^FTCS +unstable +1\.28062 +0\.5 +none$' "$scratch/stdout" || fail "the console's FTCS line: $(grep FTCS "$scratch/stdout")"
+    grep -q -F "mu2 > 0 damps" "$scratch/stdout" && grep -q -F "(dispersion)" "$scratch/stdout" ||
+        fail "the console does not say what mu2 and mu3 mean"
+    grep -q -E '^upwind +0\.001 +2e-06 ' "$scratch/stdout" || fail "the console's upwind mu line: $(grep '^upwind' "$scratch/stdout")"
     [ ! -s "$scratch/stderr" ] || fail "stderr: $(cat "$scratch/stderr")"
+    ;;
+stability-double-root)
+    # At c = 1 leapfrog has G = -i twice at theta = pi/2 and the rhombus
+    # scheme -1 twice at pi: no |G| > 1, yet a mode grows like n G^n.
+    run_lab stability --schemes leapfrog,rhombus,upwind --courant 1 --results-dir "$results"
+    expect_status $? 0
+    for scheme in leapfrog rhombus; do
+        [ "$(csv_field "$results/stability.csv" scheme $scheme verdict)" = "weakly unstable" ] ||
+            fail "$scheme is $(csv_field "$results/stability.csv" scheme $scheme verdict) at c = 1"
+    done
+    [ "$(csv_field "$results/stability.csv" scheme upwind verdict)" = neutral ] || fail "upwind is not neutral at c = 1"
+    grep -q -E '^leapfrog +weakly unstable +1 ' "$scratch/stdout" || fail "the console's leapfrog line: $(grep '^leapfrog' "$scratch/stdout")"
     ;;
 stability-above-one)
     # Past c = 1: upwind |1 - 2c| and leapfrog c + sqrt(c^2 - 1).
@@ -124,6 +179,12 @@ convergence-orders)
         scheme=${row%:*}
         expect_near "$scheme's L2 order on the finest pair" "$(finest_order "$scheme")" "${row#*:}" 0.05
     done
+    # WENO5's fifth-order space error is bounded by its Runge-Kutta step's
+    # third-order time error at a fixed c. MPDATA's correction fails near the
+    # sine's zeros, where the variable-sign form divides by a sum near 0: there
+    # it is first order.
+    expect_at_least "WENO5's L2 order on the finest pair" "$(finest_order weno5)" 2.9
+    expect_near "MPDATA's L2 order on the sine" "$(finest_order mpdata)" 1 0.1
     # FTCS's round-off grows by 1.28 per step: its finest runs diverge and
     # have no orders.
     csv_awk '$col["scheme"] == "ftcs" && $col["points"] == 2560 && $col["status"] == "diverged" && $col["l2_error"] == "" &&
@@ -133,6 +194,22 @@ convergence-orders)
     ! grep -q -i -E '(^|,)-?(nan|inf)' "$csv" || fail "convergence.csv holds NaN or inf"
     expect_complete_png "$results/figures/convergence.png"
     grep -q "slope 1" "$results/figures.gp" && grep -q "slope 2" "$results/figures.gp" || fail "no reference slopes"
+    ;;
+convergence-orders-away-from-the-time-error)
+    # MPDATA on a profile that keeps away from 0 is second order.
+    run_lab convergence --schemes mpdata --profile '2+sin(2*_pi*x)' --results-dir "$results/positive"
+    expect_status $? 0
+    order=$(csv_awk '$col["points"] == 2560 { print $col["l2_order"] }' "$results/positive/convergence.csv")
+    expect_near "MPDATA's L2 order on 2 + sine" "$order" 2 0.05
+    # At c = 0.1 the time error, of order c^3 dx^3, stays below WENO5's space
+    # error, of order dx^5, on J = 40 to 160; past that it takes over.
+    run_lab convergence --schemes weno5 --courant 0.1 --points 40 --refinements 3 --results-dir "$results/small-c"
+    expect_status $? 0
+    csv=$results/small-c/convergence.csv
+    for points in 80 160; do
+        order=$(csv_awk -v j=$points '$col["points"] == j { print $col["l2_order"] }' "$csv")
+        expect_at_least "WENO5's L2 order from J = $((points / 2)) to $points at c = 0.1" "$order" 4.5
+    done
     ;;
 convergence-threads)
     # The same bytes on one thread as on all cores.
@@ -169,6 +246,12 @@ bad-input)
 X=1|stability --courant 0|--courant
 X=1|stability --courant 11|--courant
 X=1|stability --schemes upwind,nonsense|unknown scheme 'nonsense'
+X=1|convergence --mpdata-passes 1|--mpdata-passes
+X=1|stability --wavelength-points 30|--wavelength-points: m = 30 does not divide J = 100
+X=1|stability --wavelength-points 2|--wavelength-points
+X=1|stability --points 3|--points
+X=1|stability --until 1e300|--until
+X=1|stability --speed 0|--speed
 X=1|convergence --refinements 1|--refinements
 X=1|convergence --refinements 13|--refinements
 X=1|convergence --points 3|--points
@@ -182,7 +265,8 @@ TABLE
 help)
     run_lab stability --help
     expect_status $? 0
-    for word in stability.csv amplification.csv stability_diagram.png 1e-12; do
+    for word in stability.csv amplification.csv stability_diagram.png 1e-12 dispersion.csv dispersion.png mu2 \
+        --wavelength-points "weakly unstable"; do
         grep -q -F -- "$word" "$scratch/stdout" || fail "stability --help does not mention $word"
     done
     run_lab convergence --help

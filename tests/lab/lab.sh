@@ -129,12 +129,16 @@ one-thread)
     ;;
 periodic-wrap)
     # Upwind at c = 1 moves the pulse one point per step: after one period it
-    # has crossed x = 1, come back at x = 0 and is exact, with its mass.
-    run_lab compare --schemes upwind --courant 1 --profile square --outputs 10 --results-dir "$results"
-    expect_status $? 0
-    figures=$(csv_awk '{ print $col["status"], $col["largest_error"], $col["l1_error"], $col["mass_change"] }' \
-        "$results/comparison.csv" | sort -u)
-    [ "$figures" = 'ok 0 0 0' ] || fail "upwind at c = 1 is not exact with its mass at every output: $figures"
+    # has crossed x = 1, come back at x = 0 and is exact, with its mass:
+    # the built-in square and the same box as an expression, whose jumps the
+    # lab does not know.
+    for square in square '(x>=0.2)*(x<=0.4)'; do
+        run_lab compare --schemes upwind --courant 1 --profile "$square" --outputs 10 --results-dir "$results"
+        expect_status $? 0
+        figures=$(csv_awk '{ print $col["status"], $col["largest_error"], $col["l1_error"], $col["mass_change"] }' \
+            "$results/comparison.csv" | sort -u)
+        [ "$figures" = 'ok 0 0 0' ] || fail "upwind at c = 1 on $square is not exact with its mass at every output: $figures"
+    done
     ;;
 inflow-outflow)
     # On the inflow domain the pulse leaves through x = 1: upwind at c = 1

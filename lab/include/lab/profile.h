@@ -20,6 +20,15 @@ namespace lab {
 // side, so that a scheme that moves a jump exactly shows no error there.
 inline constexpr double jump_tolerance = 1e-9;
 
+// jump_tolerance dx, but never less than a few ulps of the positions and the
+// shift it is compared with: on a grid of 1e8 points 1e-9 dx is 1e-17, below
+// half an ulp of 0.2, and 0.2 - 1e-17 rounds back to 0.2.
+double jump_tolerance_for(double grid_spacing, double shift);
+
+// The number m of grid spacings the shift is, where it is a whole number
+// within jump_tolerance (and a few ulps of shift / dx); nothing otherwise.
+std::optional<long long> whole_spacings(double shift, double grid_spacing);
+
 class initial_profile {
 public:
     // One of built_in_profile_names(), or an expression in x.
@@ -65,6 +74,15 @@ private:
 };
 
 std::span<const std::string_view> built_in_profile_names();
+
+// u at grid point j (x_j = j dx) of a domain of `points` points. Where the
+// shift is a whole number m of grid spacings, the exact solution at x_j is
+// the profile's value at grid point j - m, which the domain's rule finds
+// (wrapped, or 0 coming in), with the bits of that point's starting value: a
+// scheme that moves values by whole points then shows no error at any jump,
+// known or not. Otherwise exact_solution at x_j, with jump_tolerance_for.
+double exact_at_grid_point(const initial_profile& profile, const domain_rule& domain, int j, int points,
+                           double grid_spacing, double shift);
 
 // u(x, t) where shift = a t >= 0: u0 at the foot of the characteristic
 // through x, as the domain's rule finds it (x - shift wrapped into [0, 1) on
