@@ -34,18 +34,6 @@ set_target_properties(PkgConfig::gsl PROPERTIES
     INTERFACE_INCLUDE_DIRECTORIES ${wasm_prefix}/include
     INTERFACE_LINK_LIBRARIES ${wasm_prefix}/lib/libgslcblas.a)
 
-# Boost's headers are the host's own (Debian's libboost-dev), which need no
-# build: a directory that holds only a link to them keeps the rest of the
-# host's include directory, its C library's headers, out of this build.
-find_path(ADVECT_HOST_BOOST_DIR boost/version.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH)
-if(NOT ADVECT_HOST_BOOST_DIR)
-    message(FATAL_ERROR "Boost's headers are not installed (Debian: libboost-dev)")
-endif()
-file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/boost_headers)
-file(CREATE_LINK ${ADVECT_HOST_BOOST_DIR}/boost ${PROJECT_BINARY_DIR}/boost_headers/boost SYMBOLIC)
-add_library(Boost::headers INTERFACE IMPORTED GLOBAL)
-target_include_directories(Boost::headers SYSTEM INTERFACE ${PROJECT_BINARY_DIR}/boost_headers)
-
 add_library(advect_one_thread INTERFACE)
 target_include_directories(advect_one_thread INTERFACE ${CMAKE_CURRENT_LIST_DIR}/one_thread)
 
