@@ -309,8 +309,8 @@ std::optional<convergence_record> run_convergence(const experiment& coarsest, co
           + std::to_string(grids.back().settings.intervals) + "\n\n");
     print(format_convergence_table(grids, outcomes));
 
-    run_files files{.table = "convergence.csv", .files = {}, .figures = std::nullopt};
-    files.add(files.table, format_convergence_csv(grids, outcomes));
+    run_files files;
+    files.add_table("convergence.csv", format_convergence_csv(grids, outcomes));
     files.add(std::string(l2_data), format_l2_data(grids, outcomes));
     files.figures = figure_script{.name = std::string(figure_script_name),
                                   .text = format_convergence_script(grids, outcomes, caption),

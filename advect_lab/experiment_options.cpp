@@ -132,15 +132,38 @@ void add_courant_option(CLI::App& command, double& courant_number)
         ->capture_default_str();
 }
 
-void add_experiment_options(CLI::App& command, experiment_options& options)
+void add_points_option(CLI::App& command, int& points)
 {
-    add_scheme_option(command, options.schemes);
-    add_courant_option(command, options.courant_number);
-    command.add_option("--points", options.points, "J: dx = 1/J on [0, 1], at least 4")
+    command.add_option("--points", points, "J: dx = 1/J on [0, 1], at least 4")
         ->type_name("J")
         ->transform(decimal_number(true))
         ->check(CLI::Range(fewest_intervals, most_intervals))
         ->capture_default_str();
+}
+
+void add_until_option(CLI::App& command, double& end_time)
+{
+    command.add_option("--until", end_time, "end time T, reached in round(T / dt) steps")
+        ->type_name("T")
+        ->transform(decimal_number(false))
+        ->check(positive_finite("a number T > 0"))
+        ->capture_default_str();
+}
+
+void add_speed_option(CLI::App& command, double& speed)
+{
+    command.add_option("--speed", speed, "the speed a > 0; dt = c dx / a")
+        ->type_name("A")
+        ->transform(decimal_number(false))
+        ->check(positive_finite("a number A > 0"))
+        ->capture_default_str();
+}
+
+void add_experiment_options(CLI::App& command, experiment_options& options)
+{
+    add_scheme_option(command, options.schemes);
+    add_courant_option(command, options.courant_number);
+    add_points_option(command, options.points);
     std::string profile_help = "square, sine, gaussian-square, wave-packet, or u0(x) as an expression in x";
     command.add_option("--profile", options.profile, profile_help)->type_name("NAME")->capture_default_str();
     std::vector<std::string> boundaries;
@@ -150,21 +173,13 @@ void add_experiment_options(CLI::App& command, experiment_options& options)
         ->type_name("NAME")
         ->check(CLI::IsMember(boundaries))
         ->capture_default_str();
-    command.add_option("--until", options.end_time, "end time T, reached in round(T / dt) steps")
-        ->type_name("T")
-        ->transform(decimal_number(false))
-        ->check(positive_finite("a number T > 0"))
-        ->capture_default_str();
+    add_until_option(command, options.end_time);
     command.add_option("--outputs", options.outputs, "K: output levels round(k N / K), k = 0..K")
         ->type_name("K")
         ->transform(decimal_number(true))
         ->check(CLI::Range(1, most_outputs))
         ->capture_default_str();
-    command.add_option("--speed", options.speed, "the speed a > 0; dt = c dx / a")
-        ->type_name("A")
-        ->transform(decimal_number(false))
-        ->check(positive_finite("a number A > 0"))
-        ->capture_default_str();
+    add_speed_option(command, options.speed);
 }
 
 void add_results_option(CLI::App& command, std::string& results_directory)

@@ -5,7 +5,10 @@
 #include "advect_lab/console.h"
 #include "advect_lab/interruption.h"
 
+#include "lab/instruction_set_choice.h"
+
 #include <CLI/CLI.hpp>
+
 #include <tbb/global_control.h>
 
 #include <charconv>
@@ -77,6 +80,10 @@ int run_lab(int argc, char** argv)
     const std::optional<int> threads = thread_limit(why_not);
     if (!threads) {
         report(why_not);
+        return usage_error;
+    }
+    if (const std::optional<std::string> fault = use_instruction_set_from_environment()) {
+        report(*fault);
         return usage_error;
     }
     std::unique_ptr<tbb::global_control> thread_count_limit;

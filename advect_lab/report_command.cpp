@@ -131,12 +131,12 @@ std::string scheme_paragraph(const scheme_outcome& outcome)
     return text;
 }
 
-// What the growth factor says of one scheme at the analysis's c.
+// What the growth factor and the modified equation say of one scheme at the
+// analysis's c, and how its sine and wave packet fared.
 std::string stability_paragraph(const scheme_stability& analysis, double courant_number)
 {
     const std::string verdict(verdict_of(analysis));
     const std::string c = round_trip_text(courant_number);
-    const std::string range = number_text(analysis.courant_max);
     if (!analysis.scheme->linear)
         return "It is " + verdict + ": its flux limiter makes each step depend on the solution itself, so no one "
                "growth factor per mode describes it.";
@@ -145,12 +145,29 @@ std::string stability_paragraph(const scheme_stability& analysis, double courant
     std::string text = "At c = " + c + " it is " + verdict + ": ";
     if (verdict == "unstable")
         text += "a mode grows by up to " + growth + " per step, at theta = " + theta + ".";
+    else if (verdict == "weakly unstable")
+        text += "no |G| exceeds 1, but two roots meet on |G| = 1, so a mode grows like n G^n.";
     else if (verdict == "neutral")
         text += "every mode keeps its size, |G| within 1e-12 of 1 at every theta (largest " + growth + ").";
     else
         text += "no mode grows, and the largest |G| is " + growth + ", at theta = " + theta + ".";
-    return text + (analysis.courant_max > 0.0 ? " It is stable for c up to " + range + "."
-                                              : " It is stable for no c in (0, 3].");
+    const std::string range = stable_range_text(analysis.range);
+    text += range == "none" ? " It is stable for no c in (0, 3]." : " It is stable for " + range + ".";
+    const modified_equation& equation = analysis.equation;
+    text += " Its modified equation has mu2 = " + number_text(equation.mu2) + ", mu3 = " + number_text(equation.mu3)
+            + " and mu4 = " + number_text(equation.mu4) + ".";
+    if (analysis.dispersion) {
+        const dispersion_row& row = *analysis.dispersion;
+        text += " A sine of " + std::to_string(row.wavelength_points) + " points per wavelength keeps "
+                + number_text(row.measured.amplitude) + " of its amplitude in the run (" + number_text(row.predicted.amplitude_exact)
+                + " from G)";
+        if (row.measured.phase)
+            text += " and leads by " + number_text(*row.measured.phase) + " radians ("
+                    + number_text(row.predicted.phase_exact) + " from G)";
+        text += "; a wave packet of its wavenumber travels at " + number_text(row.packet_speed) + " a (group velocity "
+                + number_text(row.predicted.group_velocity_exact) + " a from G).";
+    }
+    return text;
 }
 
 // How the error of scheme s falls over the study's grids.
@@ -190,14 +207,15 @@ std::string convergence_paragraph(const convergence_record& record, std::size_t 
 }
 
 // Writes a run's files into the section's directory, then gives the section
-// the run's table, the figures drawn and the data behind them, all relative
+// the run's tables, the figures drawn and the data behind them, all relative
 // to the page, as the record names them.
 int write_section_files(const std::string& directory, const run_files& files, page_section& section)
 {
     const written_files written = write_run_files(directory, files);
     if (const int status = command_status(written); status != 0)
         return status;
-    section.tables.push_back({.path = section.id + "/" + files.table, .text = std::string(files.bytes(files.table))});
+    for (const std::string& table : files.tables)
+        section.tables.push_back({.path = section.id + "/" + table, .text = std::string(files.bytes(table))});
     std::vector<std::string> names;
     for (const auto& [name, bytes] : files.files)
         names.push_back(name);
@@ -322,7 +340,9 @@ report_part stability_part()
         .title = "Fourier modes: growth and phase speed",
         .summary = "advect_lab stability with its defaults: for each linear scheme the growth factor G(theta) per step "
                    "of the Fourier mode e^{ij theta}, its largest modulus, the relative phase speed of the physical "
-                   "mode, and the range of c over which no mode grows.",
+                   "mode, the range of c over which no mode grows, the modified equation's mu2, mu3 and mu4, and a "
+                   "sine's amplitude, phase and group velocity predicted from G and the modified equation against "
+                   "runs.",
         .run = [](const std::string& directory, page_section& section) {
             const stability_record record = run_stability({});
             std::string schemes;
@@ -331,12 +351,20 @@ report_part stability_part()
             section.settings = {
                 {"schemes", record.every_scheme ? "all" : schemes},
                 {"Courant number c", round_trip_text(record.courant_number)},
+                {"grid", "J = " + std::to_string(record.setting.points) + ", a = " + round_trip_text(record.setting.speed)},
+                {"sine and wave packet", "m = " + std::to_string(record.setting.wavelength_points)
+                                             + " points per wavelength, T = " + round_trip_text(record.setting.grid.end_time)
+                                             + " (" + std::to_string(record.setting.grid.steps) + " steps)"},
             };
             for (const scheme_stability& analysis : record.analyses)
                 section.notes.push_back({.name = std::string(analysis.scheme->name),
                                          .title = std::string(analysis.scheme->title),
                                          .paragraph = stability_paragraph(analysis, record.courant_number)});
-            return write_section_files(directory, record.files, section);
+            const int status = write_section_files(directory, record.files, section);
+            if (status == 0 && !record.files.bytes("dispersion.csv").empty())
+                section.tables.push_back(
+                    {.path = section.id + "/dispersion.csv", .text = std::string(record.files.bytes("dispersion.csv"))});
+            return status;
         },
     };
 }

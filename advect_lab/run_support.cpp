@@ -166,8 +166,8 @@ bool run_completed(const experiment_result& result)
 
 run_files comparison_files(run_kind kind, std::span<const scheme_outcome> outcomes, const std::string& caption)
 {
-    run_files files{.table = std::string(comparison_table_name), .files = {}, .figures = std::nullopt};
-    files.add(files.table, format_comparison_csv(kind, outcomes));
+    run_files files;
+    files.add_table(std::string(comparison_table_name), format_comparison_csv(kind, outcomes));
     for (const scheme_outcome& outcome : outcomes) {
         files.add(profile_data_name(outcome), format_profile_data(outcome));
         files.add(error_data_name(outcome), format_error_data(outcome));
@@ -217,7 +217,7 @@ written_files write_run_files(result_set& results, const run_files& files)
     switch (outcome) {
     case commit_outcome::written:
     case commit_outcome::without_figures:
-        print("\nwrote " + results.printed_path(files.table) + "\n");
+        print("\nwrote " + results.printed_path(files.tables.front()) + "\n");
         break;
     case commit_outcome::failed:
         report(results.why());

@@ -6,8 +6,11 @@
 #include "advect_lab/console.h"
 #include "advect_lab/result_texts.h"
 #include "advect_lab/run_support.h"
+#include "lab/correctly_rounded.h"
+#include "lab/dispersion.h"
 #include "lab/stability.h"
 
+#include <array>
 #include <cstdio>
 #include <numbers>
 
@@ -17,18 +20,35 @@ namespace {
 
 constexpr const char* stability_description =
     "For each linear scheme, the growth factor G(theta) per step of the Fourier mode e^{ij theta}, at 2048 points\n"
-    "theta = i pi / 2048 of (0, pi] (both roots of a three-level scheme's quadratic), and reports: the largest |G|\n"
-    "and the theta where it is reached; the verdict, stable where |G| <= 1 + 1e-12 at every theta, neutral where\n"
-    "also |G| >= 1 - 1e-12, else unstable; and the largest c up to 3, on steps of 0.001, below which the scheme is\n"
-    "stable. The phase speed of the physical mode (the root that tends to 1 as theta -> 0) relative to a is\n"
-    "arg G / (-c theta). The limited schemes are nonlinear and have no G. Prints the table and writes, in DIR:\n"
-    "  stability.csv                   the table, one header line, full precision\n"
+    "theta = i pi / 2048 of (0, pi] (both roots of a three-level scheme's quadratic), the largest refined by Brent's\n"
+    "method between the samples beside it, and reports: the largest |G| and the theta where it is reached; the\n"
+    "verdict, stable where |G| <= 1 + 1e-12 at every theta, neutral where also |G| >= 1 - 1e-12, weakly unstable\n"
+    "where no |G| exceeds that but two roots meet on |G| = 1 (a mode grows like n G^n), else unstable; and the range\n"
+    "of c up to 3, on steps of 0.001, over which the scheme is stable. The phase speed of the physical mode (the\n"
+    "root that tends to 1 as theta -> 0) relative to a is arg G / (-c theta).\n"
+    "\n"
+    "The modified equation u_t + a u_x = mu2 u_xx + mu3 u_xxx + mu4 u_xxxx, which the scheme solves to higher\n"
+    "order, at c, dx = 1/J and a, from the expansion ln G = -i c theta + sum alpha_k (i theta)^k of the physical\n"
+    "root, mu_k = alpha_k dx^k / dt: mu2 > 0 damps (numerical diffusion) and mu2 < 0 amplifies; mu3 makes a mode of\n"
+    "wavenumber k travel at a + mu3 k^2 (dispersion); mu4 < 0 damps the short waves.\n"
+    "\n"
+    "For the sine of m points per wavelength on the periodic grid of J points after T, its amplitude factor and\n"
+    "its phase lead over the exact solution: from G (|G|^N and N arg G), from the modified equation, and measured\n"
+    "by a least-squares fit of A sin(2 pi (x - s) / (m dx)) to the run's last level; and the group velocity\n"
+    "d omega / dk from G against the speed of the centroid of u^2 of a wave packet of that wavenumber. m must\n"
+    "divide J, so that the grid holds a whole number of wavelengths. The limited schemes are nonlinear and have no\n"
+    "G. Prints the tables and writes, in DIR:\n"
+    "  stability.csv                   the first table with the modified equation's mu2, mu3, mu4, full precision\n"
+    "  dispersion.csv                  the sine's and the wave packet's predictions and measurements\n"
     "  amplification.csv               theta, then |G| and the relative phase speed of each linear scheme\n"
     "  data/stability_diagram.csv      c, then the largest |G| of each linear scheme, 0 < c <= 3\n"
+    "  data/dispersion_predicted.csv   m, then each scheme's amplitude and phase lead from G and the modified equation\n"
+    "  data/dispersion_measured.csv    m dividing J, then each scheme's measured amplitude and phase lead\n"
     "  figures.gp                      the gnuplot script that draws the figures\n"
     "  figures/amplification.png       |G| against theta\n"
     "  figures/phase_speed.png         the relative phase speed against theta\n"
     "  figures/stability_diagram.png   the largest |G| against c, with the line |G| = 1\n"
+    "  figures/dispersion.png          amplitude error and phase lead against m, predicted and measured\n"
     "The figures need gnuplot with its pngcairo terminal (Debian: gnuplot-nox).";
 
 constexpr std::string_view amplification_file = "amplification.csv";
@@ -36,17 +56,56 @@ constexpr std::string_view diagram_file = "data/stability_diagram.csv";
 constexpr std::string_view amplification_figure = "figures/amplification.png";
 constexpr std::string_view phase_figure = "figures/phase_speed.png";
 constexpr std::string_view diagram_figure = "figures/stability_diagram.png";
+constexpr std::string_view predicted_file = "data/dispersion_predicted.csv";
+constexpr std::string_view measured_file = "data/dispersion_measured.csv";
+constexpr std::string_view dispersion_figure = "figures/dispersion.png";
 
-scheme_stability analyse(const lab_scheme& scheme, double c)
+// The predicted curves of the dispersion figure: this many values of m,
+// evenly spaced in log m from 3 to J; the measured points: at most this many
+// of the m that divide J, evenly spread among them.
+constexpr int predicted_wavelengths = 200;
+constexpr std::size_t most_measured_wavelengths = 16;
+
+double predicted_wavelength(int i, int points)
 {
+    const double span = correctly_rounded_log(static_cast<double>(points) / 3.0);
+    return 3.0 * correctly_rounded_exp((span * static_cast<double>(i)) / static_cast<double>(predicted_wavelengths - 1));
+}
+
+std::vector<int> swept_wavelengths(int points)
+{
+    const std::vector<int> all = fitting_wavelengths(points);
+    if (all.size() <= most_measured_wavelengths)
+        return all;
+    std::vector<int> chosen;
+    for (std::size_t i = 0; i < most_measured_wavelengths; ++i)
+        chosen.push_back(all[(i * (all.size() - 1)) / (most_measured_wavelengths - 1)]);
+    return chosen;
+}
+
+scheme_stability analyse(const lab_scheme& scheme, const dispersion_setting& setting)
+{
+    const double c = setting.c;
     scheme_stability analysis{.scheme = &scheme, .growth = {}, .curves = {}, .diagram = {},
-                              .courant_max = nonlinear_courant_max};
+                              .range = {.courant_max = nonlinear_courant_max, .includes_end = true},
+                              .equation = {}, .dispersion = std::nullopt, .predicted = {}, .measured = {}};
     if (!scheme.linear)
         return analysis;
     analysis.growth = find_largest_growth(scheme.amplification, c);
     analysis.curves = trace_modes(scheme.amplification, c);
     analysis.diagram = stability_diagram(scheme.amplification);
-    analysis.courant_max = stable_courant_max(analysis.diagram);
+    analysis.range = stable_courant_range(analysis.diagram);
+    analysis.equation = modified_equation_of(scheme, c, setting.grid.grid_spacing, setting.speed);
+    const int steps = setting.grid.steps;
+    analysis.dispersion = measure_dispersion(scheme, c, setting.points, setting.wavelength_points, steps);
+    for (int i = 0; i < predicted_wavelengths; ++i)
+        analysis.predicted.push_back(predict_mode(scheme, c, predicted_wavelength(i, setting.points), steps));
+    for (const int m : swept_wavelengths(setting.points)) {
+        const mode_prediction expected = predict_mode(scheme, c, static_cast<double>(m), steps);
+        analysis.measured.push_back(
+            {.wavelength_points = m,
+             .measured = measure_sine_mode(scheme, c, setting.points, m, steps, expected.phase_exact)});
+    }
     return analysis;
 }
 
@@ -64,16 +123,29 @@ std::string_view verdict_of(const scheme_stability& analysis)
 
 namespace {
 
+std::string optional_number(const std::optional<double>& value)
+{
+    return value ? round_trip_text(*value) : std::string();
+}
+
 std::string format_stability_csv(const std::vector<scheme_stability>& analyses, double c)
 {
-    std::string csv = "scheme,courant_number,largest_amplification,at_theta,verdict,stable_courant_max\n";
+    std::string csv = "scheme,courant_number,largest_amplification,at_theta,verdict,stable_courant_max,stable_range,"
+                      "mu2,mu3,mu4\n";
     for (const scheme_stability& analysis : analyses) {
         csv += std::string(analysis.scheme->name) + "," + round_trip_text(c) + ",";
         if (analysis.scheme->linear)
             csv += round_trip_text(analysis.growth.amplification) + "," + round_trip_text(analysis.growth.at_theta);
         else
             csv += ",";
-        csv += "," + csv_field(verdict_of(analysis)) + "," + round_trip_text(analysis.courant_max) + "\n";
+        csv += "," + csv_field(verdict_of(analysis)) + "," + round_trip_text(analysis.range.courant_max) + ","
+               + stable_range_text(analysis.range);
+        if (analysis.scheme->linear)
+            csv += "," + round_trip_text(analysis.equation.mu2) + "," + round_trip_text(analysis.equation.mu3) + ","
+                   + round_trip_text(analysis.equation.mu4);
+        else
+            csv += ",,,";
+        csv += "\n";
     }
     return csv;
 }
@@ -81,7 +153,7 @@ std::string format_stability_csv(const std::vector<scheme_stability>& analyses, 
 std::string format_stability_table(const std::vector<scheme_stability>& analyses)
 {
     std::vector<std::vector<std::string>> rows{
-        {"scheme", "verdict", "largest |G|", "at theta/pi", "stable for c up to"}};
+        {"scheme", "verdict", "largest |G|", "at theta/pi", "stable for"}};
     for (const scheme_stability& analysis : analyses) {
         std::vector<std::string> row{std::string(analysis.scheme->title), std::string(verdict_of(analysis))};
         if (analysis.scheme->linear) {
@@ -90,10 +162,112 @@ std::string format_stability_table(const std::vector<scheme_stability>& analyses
         } else {
             row.insert(row.end(), {"", ""});
         }
-        row.push_back(console_number(analysis.courant_max));
+        row.push_back(stable_range_text(analysis.range));
         rows.push_back(std::move(row));
     }
     return aligned_table(rows, 2, 0);
+}
+
+std::string format_equation_table(const std::vector<const scheme_stability*>& linear)
+{
+    std::vector<std::vector<std::string>> rows{{"scheme", "mu2", "mu3", "mu4"}};
+    for (const scheme_stability* analysis : linear)
+        rows.push_back({std::string(analysis->scheme->title), console_number(analysis->equation.mu2),
+                        console_number(analysis->equation.mu3), console_number(analysis->equation.mu4)});
+    return aligned_table(rows, 1, 0);
+}
+
+constexpr const char* equation_meaning =
+    "mu2 > 0 damps every mode like exp(-mu2 k^2 t) (numerical diffusion), mu2 < 0 makes it grow; mu3 makes a mode of\n"
+    "wavenumber k travel at a + mu3 k^2 instead of a (dispersion): short waves lag where mu3 < 0 and run ahead where\n"
+    "mu3 > 0; mu4 < 0 damps the short waves like exp(mu4 k^4 t), which matters where mu2 = 0.\n";
+
+std::string optional_console_number(const std::optional<double>& value)
+{
+    return value ? console_number(*value) : std::string("-");
+}
+
+std::string format_dispersion_table(const std::vector<const scheme_stability*>& linear)
+{
+    std::vector<std::vector<std::string>> rows{{"scheme", "A: G^N", "A: mod. eq.", "A: run", "lead: G", "lead: mod. eq.",
+                                                "lead: run", "v_g/a: G", "v_g/a: mod. eq.", "v_g/a: packet"}};
+    for (const scheme_stability* analysis : linear) {
+        const dispersion_row& row = *analysis->dispersion;
+        rows.push_back({std::string(analysis->scheme->title), console_number(row.predicted.amplitude_exact),
+                        console_number(row.predicted.amplitude_modified), console_number(row.measured.amplitude),
+                        console_number(row.predicted.phase_exact), console_number(row.predicted.phase_modified),
+                        optional_console_number(row.measured.phase), console_number(row.predicted.group_velocity_exact),
+                        console_number(row.predicted.group_velocity_modified), console_number(row.packet_speed)});
+    }
+    return aligned_table(rows, 1, 0);
+}
+
+std::string format_dispersion_csv(const std::vector<const scheme_stability*>& linear, const dispersion_setting& setting)
+{
+    std::string csv = "scheme,courant_number,points,wavelength_points,theta,steps,end_time,amplitude_exact,"
+                      "amplitude_modified,amplitude_measured,phase_exact,phase_modified,phase_measured,"
+                      "group_velocity_exact,group_velocity_modified,group_velocity_measured\n";
+    for (const scheme_stability* analysis : linear) {
+        const dispersion_row& row = *analysis->dispersion;
+        csv += std::string(analysis->scheme->name) + "," + round_trip_text(setting.c) + ","
+               + std::to_string(setting.points) + "," + std::to_string(row.wavelength_points) + ","
+               + round_trip_text(row.predicted.theta) + "," + std::to_string(setting.grid.steps) + ","
+               + round_trip_text(setting.grid.end_time) + "," + round_trip_text(row.predicted.amplitude_exact) + ","
+               + round_trip_text(row.predicted.amplitude_modified) + "," + round_trip_text(row.measured.amplitude) + ","
+               + round_trip_text(row.predicted.phase_exact) + "," + round_trip_text(row.predicted.phase_modified) + ","
+               + optional_number(row.measured.phase) + "," + round_trip_text(row.predicted.group_velocity_exact) + ","
+               + round_trip_text(row.predicted.group_velocity_modified) + "," + round_trip_text(row.packet_speed)
+               + "\n";
+    }
+    return csv;
+}
+
+// ",a,b,..." after what `line` holds.
+void append_fields(std::string& line, std::initializer_list<std::string> fields)
+{
+    for (const std::string& field : fields) {
+        line += ',';
+        line += field;
+    }
+}
+
+std::string format_predicted_data(const std::vector<const scheme_stability*>& linear, int points)
+{
+    std::string data = "wavelength_points";
+    for (const scheme_stability* analysis : linear) {
+        const std::string name(analysis->scheme->name);
+        data += "," + name + "_amplitude_exact," + name + "_phase_exact," + name + "_amplitude_modified," + name
+                + "_phase_modified";
+    }
+    data += "\n";
+    for (int i = 0; i < predicted_wavelengths; ++i) {
+        data += round_trip_text(predicted_wavelength(i, points));
+        for (const scheme_stability* analysis : linear) {
+            const mode_prediction& p = analysis->predicted[static_cast<std::size_t>(i)];
+            append_fields(data, {round_trip_text(p.amplitude_exact), round_trip_text(p.phase_exact),
+                                 round_trip_text(p.amplitude_modified), round_trip_text(p.phase_modified)});
+        }
+        data += "\n";
+    }
+    return data;
+}
+
+std::string format_measured_data(const std::vector<const scheme_stability*>& linear)
+{
+    std::string data = "wavelength_points";
+    for (const scheme_stability* analysis : linear)
+        data += "," + std::string(analysis->scheme->name) + "_amplitude," + std::string(analysis->scheme->name) + "_phase";
+    data += "\n";
+    const std::vector<measured_wavelength>& sweep = linear.front()->measured;
+    for (std::size_t i = 0; i < sweep.size(); ++i) {
+        data += std::to_string(sweep[i].wavelength_points);
+        for (const scheme_stability* analysis : linear) {
+            const mode_measurement& measured = analysis->measured[i].measured;
+            append_fields(data, {round_trip_text(measured.amplitude), optional_number(measured.phase)});
+        }
+        data += "\n";
+    }
+    return data;
 }
 
 std::vector<const scheme_stability*> linear_ones(const std::vector<scheme_stability>& analyses)
@@ -136,7 +310,7 @@ std::string format_diagram_data(const std::vector<const scheme_stability*>& line
         data += round_trip_text(sampled_courant(k));
         for (const scheme_stability* analysis : linear) {
             data += ',';
-            data += round_trip_text(analysis->diagram[static_cast<std::size_t>(k - 1)]);
+            data += round_trip_text(analysis->diagram[static_cast<std::size_t>(k - 1)].amplification);
         }
         data += "\n";
     }
@@ -196,6 +370,76 @@ std::string format_stability_script(const std::vector<const scheme_stability*>& 
     return script;
 }
 
+// One panel of the dispersion figure: for each scheme the prediction from G
+// as a line, the modified equation's dashed and the measured values as
+// points, the columns of scheme s at first_predicted + 4 s (exact; + 2 the
+// modified equation's) and first_measured + 2 s, each taken through the
+// gnuplot function `of` (log for the amplitude); magnitudes below 1e-12, the
+// growth tolerance, drawn at 1e-12: there a neutral scheme's |ln A| and an
+// exact shift's phase are rounding.
+// Filled circle, square, triangles up and down, diamond; then the same open.
+constexpr std::array point_types{7, 5, 9, 11, 13, 6, 4, 8, 10, 12};
+
+std::string dispersion_panel(const std::vector<const scheme_stability*>& linear, int first_predicted,
+                             int first_measured, std::string_view of, bool keyed)
+{
+    const auto y = [&](std::string_view value) { return "(magnitude(" + std::string(of) + "(" + std::string(value) + ")))"; };
+    const std::string next = ", \\\n     ";
+    std::string plot = "plot ";
+    for (std::size_t s = 0; s < linear.size(); ++s) {
+        const std::string colour = scheme_colour(s);
+        const int predicted = first_predicted + 4 * static_cast<int>(s);
+        const int measured = first_measured + 2 * static_cast<int>(s);
+        const std::string title = keyed ? "title " + gnuplot_string(linear[s]->scheme->title) : "notitle";
+        // Each scheme's line a little narrower than the one before, and its
+        // points of a shape of its own, filled for the first five, open for
+        // the rest, so that coinciding schemes (Lax-Wendroff and MacCormack)
+        // stay told apart.
+        const double later = static_cast<double>(linear.size() - 1 - s);
+        const std::string width = round_trip_text(1.5 + 0.5 * later);
+        const std::string points = "pointtype " + std::to_string(point_types[s % point_types.size()]) + " pointsize 1.4 ";
+        if (s > 0)
+            plot += next;
+        plot += gnuplot_string(predicted_file) + " skip 1 using 1:" + y("$" + std::to_string(predicted))
+                + " with lines linewidth " + width + " " + colour + " notitle";
+        plot += next + gnuplot_string(predicted_file) + " skip 1 using 1:" + y("$" + std::to_string(predicted + 2))
+                + " with lines dashtype 2 linewidth 1.5 " + colour + " notitle";
+        plot += next + gnuplot_string(measured_file) + " skip 1 using 1:" + y("$" + std::to_string(measured))
+                + " with points " + points + colour + " notitle";
+        if (keyed)
+            plot += next + "NaN with linespoints linewidth " + width + " " + points + colour + " " + title;
+    }
+    // The key's legend of the three kinds, in grey, apart from every scheme's colour.
+    if (keyed)
+        plot += next + "NaN with lines linewidth 2 linecolor 'grey50' title 'from G (lines)'" + next
+                + "NaN with lines dashtype 2 linewidth 1.5 linecolor 'grey50' title 'modified equation'" + next
+                + "NaN with points pointtype 6 pointsize 1.4 linecolor 'grey50' title 'measured'";
+    return plot + "\n";
+}
+
+std::string format_dispersion_script(const std::vector<const scheme_stability*>& linear,
+                                     const dispersion_setting& setting)
+{
+    const std::string caption = "c = " + gnuplot_text(round_trip_text(setting.c)) + ", J = "
+                                + std::to_string(setting.points) + ", T = " + gnuplot_text(round_trip_text(setting.grid.end_time))
+                                + " (" + std::to_string(setting.grid.steps) + " steps)";
+    std::string script = "\nset output " + gnuplot_string(dispersion_figure) + "\n"
+                         "set terminal pngcairo noenhanced size 1400,640 font ',11'\n"
+                         "magnitude(v) = abs(v) < 1e-12 ? 1e-12 : abs(v)\n"
+                         "unset title\nset offsets 0, 0, 0, 0\nset logscale xy\nset format y '1e%T'\nset yrange [1e-13:*]\n"
+                         "set xrange [3:" + std::to_string(setting.points) + "]\n"
+                         "set xlabel 'm, points per wavelength'\n"
+                         "set multiplot title 'A sine of m points per wavelength after N steps, " + caption + "'\n";
+    // ln of the amplitude factor, column + 0 of the prediction; its lead, column + 1.
+    script += "set origin 0, 0\nset size 0.41, 0.95\nset key off\n"
+              "set title 'Amplitude error |ln A|, A the amplitude factor (1e-12: none)'\nset ylabel '|ln A|'\n";
+    script += dispersion_panel(linear, 2, 2, "log", false);
+    script += "set origin 0.41, 0\nset size 0.59, 0.95\nset key outside right top\n"
+              "set title 'Phase error |lead| over the exact solution, radians (1e-12: none)'\nset ylabel '|phase lead|'\n";
+    script += dispersion_panel(linear, 3, 3, "", true);
+    return script + "unset multiplot\n";
+}
+
 } // namespace
 
 void warn_if_unstable(const lab_scheme& scheme, double c)
@@ -215,14 +459,50 @@ CLI::App* add_stability_command(CLI::App& lab, stability_options& options)
     command->footer(stability_description);
     add_scheme_option(*command, options.schemes);
     add_courant_option(*command, options.courant_number);
+    add_points_option(*command, options.points);
+    add_until_option(*command, options.end_time);
+    add_speed_option(*command, options.speed);
+    command->add_option("--wavelength-points", options.wavelength_points,
+                        "m: the sine's and the wave packet's points per wavelength, at least 3 and dividing J")
+        ->type_name("M")
+        ->transform(decimal_number(true))
+        ->check(CLI::Range(fewest_wavelength_points, most_intervals))
+        ->capture_default_str();
     add_results_option(*command, options.results_directory);
     return command;
 }
+
+namespace {
+
+// The sine's grid, laid out as the lab lays out any experiment's.
+std::optional<experiment_grid> dispersion_grid(const stability_options& options, std::string& why_not)
+{
+    experiment_options chosen;
+    chosen.schemes = options.schemes;
+    chosen.courant_number = options.courant_number;
+    chosen.points = options.points;
+    chosen.profile = "sine";
+    chosen.end_time = options.end_time;
+    chosen.speed = options.speed;
+    const experiment_choice choice = choose_experiment(chosen);
+    if (!choice.chosen) {
+        why_not = choice.why_not;
+        return std::nullopt;
+    }
+    return lay_out_grid(*choice.chosen);
+}
+
+} // namespace
 
 std::optional<std::string> check_stability_command(const stability_options& options)
 {
     std::string why_not;
     if (!choose_schemes(options.schemes, why_not))
+        return why_not;
+    if (options.points % options.wavelength_points != 0)
+        return "--wavelength-points: m = " + std::to_string(options.wavelength_points) + " does not divide J = "
+               + std::to_string(options.points) + ", so the periodic grid holds no whole number of its wavelengths";
+    if (!dispersion_grid(options, why_not))
         return why_not;
     return std::nullopt;
 }
@@ -232,26 +512,44 @@ stability_record run_stability(const stability_options& options)
     std::string why_not;
     const std::vector<const lab_scheme*> schemes = *choose_schemes(options.schemes, why_not);
     const double c = options.courant_number;
-    stability_record record{.courant_number = c, .every_scheme = options.schemes.empty(), .analyses = {}, .files = {}};
+    stability_record record{.courant_number = c, .every_scheme = options.schemes.empty(),
+                            .setting = {.c = c, .points = options.points, .wavelength_points = options.wavelength_points,
+                                        .grid = *dispersion_grid(options, why_not), .speed = options.speed},
+                            .analyses = {}, .files = {}};
+    const dispersion_setting& setting = record.setting;
     for (const lab_scheme* scheme : schemes)
-        record.analyses.push_back(analyse(*scheme, c));
+        record.analyses.push_back(analyse(*scheme, setting));
     const std::vector<const scheme_stability*> linear = linear_ones(record.analyses);
 
     print("Fourier modes at c = " + round_trip_text(c) + ", theta = i pi / " + std::to_string(theta_samples) + " for i = 1.."
           + std::to_string(theta_samples) + "; stable range on c = 0.001..3 in steps of 0.001\n\n");
     print(format_stability_table(record.analyses));
 
-    record.files.table = "stability.csv";
-    record.files.add(record.files.table, format_stability_csv(record.analyses, c));
+    record.files.add_table("stability.csv", format_stability_csv(record.analyses, c));
     // Nonlinear schemes alone have a table and nothing to draw.
-    if (!linear.empty()) {
-        record.files.add(std::string(amplification_file), format_amplification_csv(linear));
-        record.files.add(std::string(diagram_file), format_diagram_data(linear));
-        record.files.figures = figure_script{.name = std::string(figure_script_name),
-                                             .text = format_stability_script(linear, c),
-                                             .figures = {std::string(amplification_figure), std::string(phase_figure),
-                                                         std::string(diagram_figure)}};
-    }
+    if (linear.empty())
+        return record;
+    print("\nModified equation u_t + a u_x = mu2 u_xx + mu3 u_xxx + mu4 u_xxxx at c = " + round_trip_text(c)
+          + ", dx = 1/" + std::to_string(options.points) + ", a = " + round_trip_text(options.speed) + ":\n\n");
+    print(format_equation_table(linear));
+    print(std::string("\n") + equation_meaning);
+    print("\nA sine of m = " + std::to_string(options.wavelength_points) + " points per wavelength (theta = 2 pi / "
+          + std::to_string(options.wavelength_points) + ") on the periodic grid after T = "
+          + round_trip_text(setting.grid.end_time) + ", " + std::to_string(setting.grid.steps)
+          + " steps:\nits amplitude factor A, its phase lead over the exact solution in radians (< 0: it lags), and its\n"
+            "group velocity v_g against the speed of a wave packet's centre, each from G, from the modified equation\n"
+            "and measured in a run:\n\n");
+    print(format_dispersion_table(linear));
+
+    record.files.add("dispersion.csv", format_dispersion_csv(linear, setting));
+    record.files.add(std::string(amplification_file), format_amplification_csv(linear));
+    record.files.add(std::string(diagram_file), format_diagram_data(linear));
+    record.files.add(std::string(predicted_file), format_predicted_data(linear, options.points));
+    record.files.add(std::string(measured_file), format_measured_data(linear));
+    record.files.figures = figure_script{.name = std::string(figure_script_name),
+                                         .text = format_stability_script(linear, c) + format_dispersion_script(linear, setting),
+                                         .figures = {std::string(amplification_figure), std::string(phase_figure),
+                                                     std::string(diagram_figure), std::string(dispersion_figure)}};
     return record;
 }
 

@@ -5,7 +5,8 @@
 # its return, a figure that does not depend on the machine's load, and prints
 # one line per program beside its budget. Exits 1 if a program is over it, or
 # if nothing was counted: callgrind finds main by its symbol, so in a stripped
-# executable it counts 0 instructions, which is no pass.
+# executable it counts 0 instructions, which is no pass. Its name comes with
+# its first mention, as a function or as one called (cfn=).
 #
 # The programs and their budgets come from advection_programs.txt, which
 # configuring writes into BUILD_DIR from each program's CMakeLists.txt. The
@@ -41,7 +42,7 @@ for program in "${programs[@]}"; do
             "$executable") >/dev/null 2>"$scratch/$program.err" ||
         { echo "count_instructions.sh: $program failed under callgrind: $(cat "$scratch/$program.err")" >&2; exit 1; }
     count=$(awk '/^summary:/ { print $2 }' "$scratch/$program.out")
-    if ! grep -q -E '^fn=\([0-9]+\) main$' "$scratch/$program.out" || ! [ "${count:-0}" -gt 0 ]; then
+    if ! grep -q -E '^c?fn=\([0-9]+\) main$' "$scratch/$program.out" || ! [ "${count:-0}" -gt 0 ]; then
         echo "count_instructions.sh: $program: no instructions counted in main; has $executable lost its symbols (stripped)?" >&2
         exit 1
     fi

@@ -6,6 +6,7 @@
 
 #include "lab/march.h"
 #include "lab/scheme_catalogue.h"
+#include "schemes/instruction_set.h"
 
 #include <benchmark/benchmark.h>
 #include <tbb/blocked_range.h>
@@ -50,8 +51,9 @@ std::vector<double> gaussian_square(int points)
     return u;
 }
 
-void lab_march(benchmark::State& state, const lab::lab_scheme* scheme)
+void lab_march(benchmark::State& state, const lab::lab_scheme* scheme, schemes::instruction_set set)
 {
+    schemes::use_instruction_set(set);
     const int points = static_cast<int>(state.range(0));
     const int steps = steps_for(points);
     const std::vector<int> last_level{steps};
@@ -127,19 +129,31 @@ void streaming_floor(benchmark::State& state)
     set_per_update(state, static_cast<double>(steps) * points);
 }
 
-// The floors first at each length, then every scheme in the catalogue.
+// The floors first at each length, then every scheme in the catalogue. The
+// rates are per second of wall time: a step of a large level runs on every
+// core, where the main thread's processor time would count one core's.
 const bool registered = [] {
     for (const int points : {10'000, 1'000'000, 10'000'000}) {
         benchmark::RegisterBenchmark("streaming_floor/one_core", streaming_floor<false>)
             ->Arg(points)
+            ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("streaming_floor/all_cores", streaming_floor<true>)
             ->Arg(points)
+            ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
+        // Each scheme with its sweep's loop built for each vector width the
+        // processor has.
         for (const lab::lab_scheme& scheme : lab::lab_schemes())
-            benchmark::RegisterBenchmark(("lab_march/" + std::string(scheme.name)).c_str(), lab_march, &scheme)
-                ->Arg(points)
-                ->Unit(benchmark::kMillisecond);
+            for (const schemes::instruction_set set : schemes::instruction_sets)
+                if (schemes::processor_has(set))
+                    benchmark::RegisterBenchmark(("lab_march/" + std::string(scheme.name) + "/"
+                                                  + std::string(schemes::instruction_set_name(set)))
+                                                     .c_str(),
+                                                 lab_march, &scheme, set)
+                        ->Arg(points)
+                        ->UseRealTime()
+                        ->Unit(benchmark::kMillisecond);
     }
     return true;
 }();

@@ -44,11 +44,7 @@ void fill_left_boundary(solution_grid& u)
 // level rather than a start-up step.
 double pulse_value(const frame_settings& frame, double x)
 {
-    if (x < frame.pulse_low)
-        return 0.0;
-    if (x <= frame.pulse_high)
-        return 1.0;
-    return 0.0;
+    return in_closed_pulse(x, frame.pulse_low, frame.pulse_high) ? 1.0 : 0.0;
 }
 
 void fill_pulse(solution_grid& u, const frame_settings& frame)
@@ -60,16 +56,7 @@ void fill_pulse(solution_grid& u, const frame_settings& frame)
 
 right_boundary_copy find_right_boundary_copy(solution_grid& u, right_copy_form form, int n)
 {
-    const int last = u.last_point;
-    switch (form) {
-    case right_copy_form::current_level:
-        return {&u.at(last, n), &u.at(last - 1, n)};
-    case right_copy_form::lagged:
-        return {&u.at(last, n + 1), &u.at(last - 1, n)};
-    case right_copy_form::new_level:
-        return {&u.at(last, n + 1), &u.at(last - 1, n + 1)};
-    }
-    std::abort();
+    return choose_right_boundary_copy(form, u.last_point, [&u, n](int j, int level) { return &u.at(j, n + level); });
 }
 
 std::optional<solution_grid> march_square_pulse(const frame_settings& frame, march_function march)

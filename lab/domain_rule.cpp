@@ -37,6 +37,12 @@ std::optional<double> wrapped_foot(double x, double shift, double tolerance)
     return s;
 }
 
+std::optional<int> wrapped_point(long long source, int points)
+{
+    const long long wrapped = ((source % points) + points) % points;
+    return static_cast<int>(wrapped);
+}
+
 // Whatever leaves at x = 1 comes back at x = 0: the whole profile stays.
 profile_span whole_period(double) { return {.low = 0.0, .high = 1.0}; }
 
@@ -76,6 +82,11 @@ std::optional<double> entering_foot(double x, double shift, double tolerance)
     return s;
 }
 
+std::optional<int> entered_point(long long source, int)
+{
+    return source >= 0 ? std::optional<int>(static_cast<int>(source)) : std::nullopt;
+}
+
 // What has left through x = 1 is u0 beyond 1 - shift.
 profile_span still_inside(double shift)
 {
@@ -94,6 +105,7 @@ constexpr std::array rules{
                 .fill_ghosts = wrap_ghosts,
                 .variation_wraps = true,
                 .foot = wrapped_foot,
+                .moved_from = wrapped_point,
                 .integrated = whole_period},
     domain_rule{.name = "inflow",
                 .caption = "inflow",
@@ -104,6 +116,7 @@ constexpr std::array rules{
                 .fill_ghosts = inflow_ghosts,
                 .variation_wraps = false,
                 .foot = entering_foot,
+                .moved_from = entered_point,
                 .integrated = still_inside},
 };
 

@@ -15,14 +15,6 @@ namespace lab {
 
 namespace {
 
-std::vector<int> merged_levels(const std::vector<int>& a, const std::vector<int>& b)
-{
-    std::vector<int> levels;
-    std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(levels));
-    levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
-    return levels;
-}
-
 sampled_curve sample_curve(int n, double time, std::span<const double> u, std::span<const double> exact,
                            double grid_spacing)
 {
@@ -54,14 +46,12 @@ void sample_exact_in_parallel(const experiment& settings, const experiment_grid&
 {
     const double time = static_cast<double>(n) * grid.time_step;
     const double shift = settings.speed * time;
-    const double tolerance = jump_tolerance * grid.grid_spacing;
     exact.resize(static_cast<std::size_t>(grid.domain_points));
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, exact.size(), exact_points_per_task),
                       [&](const tbb::blocked_range<std::size_t>& range) {
                           for (std::size_t j = range.begin(); j != range.end(); ++j)
-                              exact[j] = exact_solution(settings.profile, *settings.boundary,
-                                                        grid_position(static_cast<int>(j), grid.grid_spacing), shift,
-                                                        tolerance);
+                              exact[j] = exact_at_grid_point(settings.profile, *settings.boundary, static_cast<int>(j),
+                                                             grid.domain_points, grid.grid_spacing, shift);
                       });
 }
 
@@ -108,33 +98,21 @@ void record_level(const experiment& settings, const experiment_grid& grid, march
 {
     const std::span<const double> u = scheme.march.current();
     scheme_outcome& outcome = scheme.outcome;
-    // Every measure at an output level (level 0 among them, whose mass is
-    // the start's); a level only on the curves or the animation needs no
-    // more than its largest error and whether its values are finite.
-    const bool output = is_one_of(grid.output_levels, n);
-    level_measures figures = output
-                                 ? measure_level(u, exact, grid.grid_spacing, settings.boundary->variation_wraps)
-                                 : measure_curve_level(u, exact, grid.grid_spacing);
-    figures.level = n;
-    figures.time = static_cast<double>(n) * grid.time_step;
-    if (n == 0)
-        scheme.starting_mass = figures.mass;
-    if (output) {
-        figures.mass_change = figures.mass - scheme.starting_mass;
-        figures.exact_integral = integral;
-    }
+    const level_bookkeeping book{.grid_spacing = grid.grid_spacing,
+                                 .variation_wraps = settings.boundary->variation_wraps,
+                                 .measured_levels = grid.measured_levels,
+                                 .output_levels = grid.output_levels};
+    const visited_level level{
+        .n = n, .time = static_cast<double>(n) * grid.time_step, .u = u, .exact = exact, .exact_integral = integral};
+    const level_measures figures = record_level_measures(book, level, scheme.starting_mass, outcome);
     if (!figures.finite) {
         scheme.diverged = true;
         outcome.diverged_at = figures.time;
+        return;
     }
-    if (is_one_of(grid.measured_levels, n) && figures.finite)
-        outcome.measured.push_back(figures);
-    if (output) {
-        outcome.outputs.push_back(figures);
-        if (figures.finite)
-            outcome.curves.push_back(sample_curve(n, figures.time, u, exact, grid.grid_spacing));
-    }
-    if (is_one_of(grid.frame_levels, n) && figures.finite)
+    if (is_one_of(grid.output_levels, n))
+        outcome.curves.push_back(sample_curve(n, figures.time, u, exact, grid.grid_spacing));
+    if (is_one_of(grid.frame_levels, n))
         outcome.frames.push_back(sample_curve(n, figures.time, u, exact, grid.grid_spacing));
 }
 
@@ -260,10 +238,42 @@ double time_step_of(const experiment& settings, double grid_spacing)
 
 } // namespace
 
+level_measures record_level_measures(const level_bookkeeping& book, const visited_level& level, double& starting_mass,
+                                     scheme_outcome& outcome)
+{
+    // Every measure at an output level (level 0 among them, whose mass is
+    // the start's); a level only on the curves or the animation needs no
+    // more than its largest error and whether its values are finite.
+    const bool output = std::ranges::binary_search(book.output_levels, level.n);
+    level_measures figures = output ? measure_level(level.u, level.exact, book.grid_spacing, book.variation_wraps)
+                                    : measure_curve_level(level.u, level.exact, book.grid_spacing);
+    figures.level = level.n;
+    figures.time = level.time;
+    if (level.n == 0)
+        starting_mass = figures.mass;
+    if (output) {
+        figures.mass_change = figures.mass - starting_mass;
+        figures.exact_integral = level.exact_integral;
+    }
+    if (std::ranges::binary_search(book.measured_levels, level.n) && figures.finite)
+        outcome.measured.push_back(figures);
+    if (output)
+        outcome.outputs.push_back(figures);
+    return figures;
+}
+
 double step_ratio(const experiment& settings)
 {
     const double grid_spacing = 1.0 / static_cast<double>(settings.intervals);
     return settings.end_time / time_step_of(settings, grid_spacing);
+}
+
+std::vector<int> merged_levels(const std::vector<int>& a, const std::vector<int>& b)
+{
+    std::vector<int> levels;
+    std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(levels));
+    levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+    return levels;
 }
 
 std::vector<int> evenly_spaced_levels(int steps, int count)

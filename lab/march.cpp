@@ -12,20 +12,14 @@ namespace lab {
 
 namespace {
 
-void give_edges(const march_plan& plan, const double* current, double* next)
+// A program's own frame makes its right-boundary copy where the program's
+// march makes it, before or after the sweep; its ghosts were zeroed with the
+// block and are never written.
+void copy_right_boundary(const march_plan& plan, double* current, double* next)
 {
-    if (plan.domain != nullptr) {
-        complete_level(*plan.domain, next, plan.domain_points, schemes::ghost_points);
-        return;
-    }
-    // A program's own frame: its ghosts were zeroed with the block and are
-    // never written.
-    const int last = plan.domain_points - 1;
-    next[0] = 0.0;
-    if (plan.right_copy == right_copy_form::lagged)
-        next[last] = current[last - 1];
-    else if (plan.right_copy == right_copy_form::new_level)
-        next[last] = next[last - 1];
+    const right_boundary_copy copy = choose_right_boundary_copy(
+        plan.right_copy, plan.domain_points - 1, [=](int j, int level) { return (level == 0 ? current : next) + j; });
+    *copy.target = *copy.source;
 }
 
 // A step of many points is swept in blocks on every core. Each new value is
@@ -49,13 +43,21 @@ void sweep_step(const march_plan& plan, const schemes::level_window& window, dou
                       });
 }
 
-// The current-level copy changes level n itself before the step reads it.
-void prepare_current_level(const march_plan& plan, double* current)
+void before_sweep(const march_plan& plan, double* current, double* next)
 {
-    if (plan.domain == nullptr && plan.right_copy == right_copy_form::current_level) {
-        const int last = plan.domain_points - 1;
-        current[last] = current[last - 1];
+    if (plan.domain == nullptr && !copies_after_sweep(plan.right_copy))
+        copy_right_boundary(plan, current, next);
+}
+
+void after_sweep(const march_plan& plan, double* current, double* next)
+{
+    if (plan.domain != nullptr) {
+        complete_level(*plan.domain, next, plan.domain_points, schemes::ghost_points);
+        return;
     }
+    next[0] = 0.0;
+    if (copies_after_sweep(plan.right_copy))
+        copy_right_boundary(plan, current, next);
 }
 
 } // namespace
@@ -99,10 +101,10 @@ void lab_march::start_level(const std::function<void(int n, std::span<double> u)
 bool lab_march::advance_to(int last, const std::function<bool(int steps)>& keep_going)
 {
     for (int n = level_; n < last; ++n) {
-        prepare_current_level(plan_, levels_[1]);
+        before_sweep(plan_, levels_[1], levels_[0]);
         const schemes::level_window window{.current = levels_[1], .previous = levels_[2], .n = n};
         sweep_step(plan_, window, levels_[0]);
-        give_edges(plan_, levels_[1], levels_[0]);
+        after_sweep(plan_, levels_[1], levels_[0]);
         rotate();
         level_ = n + 1;
         if (keep_going && !keep_going(level_ - plan_.first_level))

@@ -1,12 +1,20 @@
 #include "lab/profile.h"
 
+#include "common/advection_frame.h"
 #include "lab/correctly_rounded.h"
+#include "lab/domain_rule.h"
 #include "lab/expression.h"
+#include "lab/quadrature.h"
+
+#include "common/advection_frame.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <limits>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 namespace lab {
@@ -17,7 +25,7 @@ constexpr double two_pi = 2.0 * pi; // exact: a power of two
 
 // u0 = smooth(x), plus 1 on the pulse's closed interval where there is one.
 // integral_to(b) is the integral of u0 over [0, b] in closed form, or null
-// where the quadrature takes it.
+// where adaptive quadrature takes it.
 struct built_in_profile {
     std::string_view name;
     double (*smooth)(double x);
@@ -115,49 +123,26 @@ bool is_blank(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n'; });
 }
 
-// One IEEE rounding per step; the result as if the pulse reached tolerance
-// further each way.
 bool in_pulse(const built_in_profile& profile, double x, double tolerance)
 {
-    return profile.has_pulse && profile.pulse[0] - tolerance <= x && x <= profile.pulse[1] + tolerance;
-}
-
-// Five-point Gauss-Legendre nodes and weights on [-1, 1]: 0 and
-// +-sqrt(5 -+ 2 sqrt(10/7)) / 3, weights 128/225 and (322 +- 13 sqrt 70) / 900,
-// each the double nearest the true value.
-constexpr double node_near = 0x1.13b23fd99b705p-1;
-constexpr double node_far = 0x1.cff6ce0533a69p-1;
-constexpr double weight_centre = 0x1.23456789abcdfp-1;
-constexpr double weight_near = 0x1.ea1da25ae415bp-2;
-constexpr double weight_far = 0x1.e539ec36e038cp-3;
-constexpr int quadrature_panels = 1024;
-
-// The panels one after another, each summed centre, near pair, far pair:
-// a fixed order, so the same bits on every run.
-double quadrature(const initial_profile& profile, double low, double high)
-{
-    const double width = (high - low) / quadrature_panels;
-    const double half = 0.5 * width;
-    const double near_offset = half * node_near;
-    const double far_offset = half * node_far;
-    double sum = 0.0;
-    for (int panel = 0; panel < quadrature_panels; ++panel) {
-        const double centre = low + (panel * width + half);
-        const double centre_part = weight_centre * profile.value(centre);
-        const double near_part = weight_near * (profile.value(centre - near_offset) + profile.value(centre + near_offset));
-        const double far_part = weight_far * (profile.value(centre - far_offset) + profile.value(centre + far_offset));
-        sum += half * ((centre_part + near_part) + far_part);
-    }
-    return sum;
+    return profile.has_pulse && in_closed_pulse(x, profile.pulse[0] - tolerance, profile.pulse[1] + tolerance);
 }
 
 } // namespace
+
+// The quadrature's pieces, integrated on first use by whichever thread asks
+// first.
+struct shared_pieces {
+    std::once_flag once;
+    piece_integrals pieces;
+};
 
 struct initial_profile::implementation {
     std::string name;
     double evaluation_cost = 0.0;
     const built_in_profile* built_in = nullptr;
     std::optional<user_expression> expression;
+    std::shared_ptr<shared_pieces> pieces = std::make_shared<shared_pieces>();
 };
 
 initial_profile::initial_profile(std::unique_ptr<implementation> parts) : parts_(std::move(parts)) {}
@@ -245,6 +230,14 @@ std::span<const double> initial_profile::jumps() const
     return profile->pulse;
 }
 
+std::optional<double> initial_profile::quadrature_integral(double low, double high) const
+{
+    const auto u0 = [this](double x) { return value(x); };
+    shared_pieces& shared = *parts_->pieces;
+    std::call_once(shared.once, [&] { shared.pieces = integrate_pieces(u0, jumps()); });
+    return integral_over(shared.pieces, u0, low, high);
+}
+
 std::span<const std::string_view> built_in_profile_names() { return built_in_names; }
 
 double exact_solution(const initial_profile& profile, const domain_rule& domain, double x, double shift,
@@ -252,6 +245,48 @@ double exact_solution(const initial_profile& profile, const domain_rule& domain,
 {
     const std::optional<double> foot = domain.foot(x, shift, tolerance);
     return foot ? profile.value(*foot, tolerance) : 0.0;
+}
+
+namespace {
+
+// The gap from |value| to the next double up.
+double ulp_of(double value)
+{
+    const double magnitude = std::fabs(value);
+    return std::nextafter(magnitude, std::numeric_limits<double>::infinity()) - magnitude;
+}
+
+// How many ulps of a position or of shift / dx the comparisons allow for:
+// each of x - shift, its wrap and shift / dx rounds once.
+constexpr double tolerated_ulps = 4.0;
+
+} // namespace
+
+double jump_tolerance_for(double grid_spacing, double shift)
+{
+    return std::max(jump_tolerance * grid_spacing, tolerated_ulps * ulp_of(std::max(1.0, shift)));
+}
+
+std::optional<long long> whole_spacings(double shift, double grid_spacing)
+{
+    const double spacings = shift / grid_spacing;
+    if (!std::isfinite(spacings) || std::fabs(spacings) > 0x1p62)
+        return std::nullopt;
+    const double nearest = std::round(spacings);
+    if (std::fabs(spacings - nearest) > std::max(jump_tolerance, tolerated_ulps * ulp_of(spacings)))
+        return std::nullopt;
+    return static_cast<long long>(nearest);
+}
+
+double exact_at_grid_point(const initial_profile& profile, const domain_rule& domain, int j, int points,
+                           double grid_spacing, double shift)
+{
+    const double tolerance = jump_tolerance_for(grid_spacing, shift);
+    if (const std::optional<long long> m = whole_spacings(shift, grid_spacing)) {
+        const std::optional<int> source = domain.moved_from(static_cast<long long>(j) - *m, points);
+        return source ? exact_solution(profile, domain, grid_position(*source, grid_spacing), 0.0, tolerance) : 0.0;
+    }
+    return exact_solution(profile, domain, grid_position(j, grid_spacing), shift, tolerance);
 }
 
 double exact_integral(const initial_profile& profile, const domain_rule& domain, double shift)
@@ -266,16 +301,8 @@ double exact_integral(const initial_profile& profile, const domain_rule& domain,
             }
         }
     }
-    // Piece by piece between the jumps, so that each piece is smooth.
-    double sum = 0.0;
-    double low = span.low;
-    for (const double jump : profile.jumps()) {
-        if (jump > low && jump < span.high) {
-            sum += quadrature(profile, low, jump);
-            low = jump;
-        }
-    }
-    return sum + quadrature(profile, low, span.high);
+    const std::optional<double> integral = profile.quadrature_integral(span.low, span.high);
+    return integral ? *integral : std::numeric_limits<double>::quiet_NaN();
 }
 
 } // namespace lab

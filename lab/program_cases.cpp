@@ -34,7 +34,7 @@ double program_exact_solution(const program_case& program, double x, double time
     const frame_settings& frame = program.run.frame;
     const double shifted = x - frame.speed * time;
     const double tolerance = jump_tolerance * frame.grid_spacing;
-    return shifted >= frame.pulse_low - tolerance && shifted <= frame.pulse_high + tolerance ? 1.0 : 0.0;
+    return in_closed_pulse(shifted, frame.pulse_low - tolerance, frame.pulse_high + tolerance) ? 1.0 : 0.0;
 }
 
 double program_exact_integral(const program_case& program, double time)
@@ -54,9 +54,7 @@ std::optional<program_outcome> run_program_case(const program_case& program, run
     const std::vector<int> printed = printed_levels_of(program);
     const std::vector<int> measured =
         evenly_spaced_levels(frame.last_level, std::min(frame.last_level, measured_level_count));
-    std::vector<int> visited;
-    std::merge(printed.begin(), printed.end(), measured.begin(), measured.end(), std::back_inserter(visited));
-    visited.erase(std::unique(visited.begin(), visited.end()), visited.end());
+    const std::vector<int> visited = merged_levels(printed, measured);
 
     const double c = program_courant_number(program);
     program_outcome result{.outcome = {.name = std::string(program.program), .title = std::string(program_scheme(program).title),
@@ -80,6 +78,9 @@ std::optional<program_outcome> run_program_case(const program_case& program, run
 
     std::vector<double> exact(static_cast<std::size_t>(printed_points));
     double starting_mass = 0.0;
+    // The printed points end at a wall, not a wrap.
+    const level_bookkeeping book{
+        .grid_spacing = frame.grid_spacing, .variation_wraps = false, .measured_levels = measured, .output_levels = printed};
     march_hooks hooks;
     // Every starting level is the pulse, with 0 at point 0, as the program's fills leave it.
     hooks.fill_start = [&](int, std::span<double> u) {
@@ -93,17 +94,10 @@ std::optional<program_outcome> run_program_case(const program_case& program, run
         const double time = static_cast<double>(n) * frame.time_step;
         for (int j = 0; j < printed_points; ++j)
             exact[static_cast<std::size_t>(j)] = program_exact_solution(program, grid_position(j, frame.grid_spacing), time);
-        level_measures figures = measure_level(u, exact, frame.grid_spacing, false);
-        figures.level = n;
-        figures.time = time;
-        if (n == 0)
-            starting_mass = figures.mass;
-        figures.mass_change = figures.mass - starting_mass;
-        figures.exact_integral = program_exact_integral(program, time);
-        if (std::ranges::binary_search(measured, n) && figures.finite)
-            outcome.measured.push_back(figures);
+        record_level_measures(book, {.n = n, .time = time, .u = u, .exact = exact,
+                                     .exact_integral = program_exact_integral(program, time)},
+                              starting_mass, outcome);
         if (std::ranges::binary_search(printed, n)) {
-            outcome.outputs.push_back(figures);
             result.printed_values.emplace_back(u.begin(), u.end());
             sampled_curve curve{.level = n, .time = time, .x = {}, .u = {u.begin(), u.end()}, .exact = exact};
             for (int j = 0; j < printed_points; ++j)

@@ -2,8 +2,11 @@
 
 #include "lab/correctly_rounded.h"
 
+#include <boost/math/tools/minima.hpp>
 #include <tbb/parallel_for.h>
 
+#include <cstdio>
+#include <limits>
 #include <numbers>
 
 namespace lab {
@@ -50,6 +53,41 @@ bool grows(double amplification)
     return amplification > 1.0 + growth_tolerance;
 }
 
+bool on_unit_circle(std::complex<double> root)
+{
+    const double size = modulus(root);
+    return size >= 1.0 - growth_tolerance && size <= 1.0 + growth_tolerance;
+}
+
+bool double_root_on_unit_circle(const amplification_roots& roots)
+{
+    return roots.count == 2 && on_unit_circle(roots.root[0]) && on_unit_circle(roots.root[1])
+           && std::sqrt(squared_distance(roots.root[0], roots.root[1])) <= coincidence_tolerance;
+}
+
+std::complex<double> shift_at(double theta)
+{
+    return {correctly_rounded_cos(theta), -correctly_rounded_sin(theta)};
+}
+
+// Brent's method on -|G| between the samples either side of sample i (0 and
+// pi at the ends), to half the digits of a double in theta: about 1e-8, which
+// puts the maximum of a smooth |G| within rounding of its value.
+std::pair<double, double> refined_maximum(amplification_function amplification, double c, int i)
+{
+    const double low = i > 1 ? sampled_theta(i - 1) : 0.0;
+    const double high = i < theta_samples ? sampled_theta(i + 1) : std::numbers::pi;
+    const auto minus_growth = [&](double theta) { return -largest_root_modulus(amplification(c, shift_at(theta))); };
+    std::pair<double, double> found =
+        boost::math::tools::brent_find_minima(minus_growth, low, high, std::numeric_limits<double>::digits / 2);
+    // The method does not try the ends themselves, where a maximum at
+    // theta = 0 (|G| = 1 exactly) or at pi lies.
+    for (const double end : {low, high})
+        if (const double at_end = minus_growth(end); at_end < found.second)
+            found = {end, at_end};
+    return {found.first, -found.second};
+}
+
 } // namespace
 
 double sampled_theta(int i)
@@ -75,6 +113,8 @@ std::string_view verdict_text(stability_verdict verdict)
         return "stable";
     case stability_verdict::neutral:
         return "neutral";
+    case stability_verdict::weakly_unstable:
+        return "weakly unstable";
     case stability_verdict::unstable:
         return "unstable";
     }
@@ -85,21 +125,37 @@ largest_growth find_largest_growth(amplification_function amplification, double 
 {
     const std::span<const std::complex<double>> shifts = sampled_shifts();
     largest_growth growth{.amplification = -1.0, .at_theta = 0.0, .verdict = stability_verdict::neutral};
+    int largest_sample = 1;
     bool kept_everywhere = true;
+    bool double_root = false;
     for (int i = 1; i <= theta_samples; ++i) {
         const amplification_roots roots = amplification(c, shifts[static_cast<std::size_t>(i - 1)]);
         const double largest = largest_root_modulus(roots);
         if (largest > growth.amplification) {
             growth.amplification = largest;
             growth.at_theta = sampled_theta(i);
+            largest_sample = i;
         }
         for (int r = 0; r < roots.count; ++r)
             kept_everywhere = kept_everywhere && modulus(roots.root[static_cast<std::size_t>(r)]) >= 1.0 - growth_tolerance;
+        double_root = double_root || double_root_on_unit_circle(roots);
+    }
+    const auto [theta, refined] = refined_maximum(amplification, c, largest_sample);
+    if (refined > growth.amplification) {
+        growth.amplification = refined;
+        growth.at_theta = theta;
+        double_root = double_root || double_root_on_unit_circle(amplification(c, shift_at(theta)));
     }
     growth.verdict = grows(growth.amplification) ? stability_verdict::unstable
+                     : double_root              ? stability_verdict::weakly_unstable
                      : kept_everywhere          ? stability_verdict::neutral
                                                 : stability_verdict::stable;
     return growth;
+}
+
+bool is_stable(stability_verdict verdict)
+{
+    return verdict == stability_verdict::stable || verdict == stability_verdict::neutral;
 }
 
 mode_curves trace_modes(amplification_function amplification, double c)
@@ -119,23 +175,34 @@ mode_curves trace_modes(amplification_function amplification, double c)
     return curves;
 }
 
-std::vector<double> stability_diagram(amplification_function amplification)
+std::vector<largest_growth> stability_diagram(amplification_function amplification)
 {
-    std::vector<double> diagram(courant_samples);
+    std::vector<largest_growth> diagram(courant_samples);
     // Each c is worked out on its own, so the values are the same on any
     // number of threads.
     tbb::parallel_for(1, courant_samples + 1, [&](int k) {
-        diagram[static_cast<std::size_t>(k - 1)] = find_largest_growth(amplification, sampled_courant(k)).amplification;
+        diagram[static_cast<std::size_t>(k - 1)] = find_largest_growth(amplification, sampled_courant(k));
     });
     return diagram;
 }
 
-double stable_courant_max(std::span<const double> diagram)
+stable_range stable_courant_range(std::span<const largest_growth> diagram)
 {
-    double largest = 0.0;
-    for (std::size_t k = 0; k < diagram.size() && !grows(diagram[k]); ++k)
-        largest = sampled_courant(static_cast<int>(k) + 1);
-    return largest;
+    std::size_t k = 0;
+    while (k < diagram.size() && is_stable(diagram[k].verdict))
+        ++k;
+    if (k < diagram.size() && diagram[k].verdict == stability_verdict::weakly_unstable)
+        return {.courant_max = sampled_courant(static_cast<int>(k) + 1), .includes_end = false};
+    return {.courant_max = k == 0 ? 0.0 : sampled_courant(static_cast<int>(k)), .includes_end = k > 0};
+}
+
+std::string stable_range_text(const stable_range& range)
+{
+    if (range.courant_max == 0.0)
+        return "none";
+    char end[32];
+    std::snprintf(end, sizeof end, "%.15g", range.courant_max);
+    return std::string(range.includes_end ? "0 < c <= " : "0 < c < ") + end;
 }
 
 std::optional<double> unstable_growth(const lab_scheme& scheme, double c)

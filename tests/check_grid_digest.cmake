@@ -1,5 +1,6 @@
-# cmake -DGRID_DUMP=... -DPROGRAM=... -DEXPECTED=... -DWORK_DIR=... -P check_grid_digest.cmake
-set(dump ${WORK_DIR}/${PROGRAM}.grid)
+# cmake -DGRID_DUMP=... -DPROGRAM=... -DEXPECTED=... -DWORK_DIR=... [-DSUFFIX=...] -P check_grid_digest.cmake
+# SUFFIX keeps the dumps of one case apart where several run at once.
+set(dump ${WORK_DIR}/${PROGRAM}${SUFFIX}.grid)
 execute_process(COMMAND ${GRID_DUMP} ${PROGRAM} ${dump} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "grid_dump ${PROGRAM} failed: ${status}")

@@ -3,6 +3,7 @@
 // digest of the file pins every bit of the lab's results on every build.
 
 #include "lab/experiment.h"
+#include "lab/instruction_set_choice.h"
 
 #include <array>
 #include <bit>
@@ -75,6 +76,12 @@ void write_outcome(std::FILE* out, const scheme_outcome& outcome)
 
 int main(int argc, char** argv)
 {
+    // ADVECT_LAB_ISA picks the sweeps' width; one this processor lacks is
+    // said in the words the digest test skips on.
+    if (const std::optional<std::string> fault = use_instruction_set_from_environment()) {
+        std::fprintf(stderr, "lab_dump: instruction set not available: %s\n", fault->c_str());
+        return EXIT_FAILURE;
+    }
     if (argc != 3) {
         std::fputs("usage: lab_dump CASE FILE\n", stderr);
         return EXIT_FAILURE;

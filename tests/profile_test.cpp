@@ -1,6 +1,8 @@
 #include "lab/correctly_rounded.h"
 #include "lab/profile.h"
 
+#include "table_rows.h"
+
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -286,6 +288,7 @@ struct jump_case {
     double x;
     double shift;
     double expected;
+    double dx = 0.01;
 };
 
 class exact_solution_at_a_jump : public testing::TestWithParam<jump_case> {};
@@ -294,8 +297,7 @@ TEST_P(exact_solution_at_a_jump, counts_points_within_the_tolerance_as_inside)
 {
     const jump_case& row = GetParam();
     SCOPED_TRACE(std::string(row.profile) + " at " + std::to_string(row.x) + " shifted by " + std::to_string(row.shift));
-    const double dx = 0.01;
-    const double tolerance = lab::jump_tolerance * dx;
+    const double tolerance = lab::jump_tolerance_for(row.dx, row.shift);
     const initial_profile p = profile(row.profile);
     for (const lab::domain_rule& boundary : lab::domain_rules()) {
         EXPECT_NEAR(exact_solution(p, boundary, row.x, row.shift, tolerance), row.expected, 1e-15);
@@ -312,7 +314,46 @@ INSTANTIATE_TEST_SUITE_P(
                     jump_case{"gaussian-square", 0.8 + 0.5e-11, 0.0, 1.0 + std::exp(-50.0)},
                     jump_case{"gaussian-square", 0.8 + 2e-11, 0.0, std::exp(-50.0)},
                     jump_case{"gaussian-square", 0.6 - 0.5e-11, 0.0, 1.0 + std::exp(-18.0)},
-                    jump_case{"gaussian-square", 0.6 - 2e-11, 0.0, std::exp(-18.0)}));
+                    jump_case{"gaussian-square", 0.6 - 2e-11, 0.0, std::exp(-18.0)},
+                    // On J = 1e8, 1e-9 dx is below half an ulp of 0.2: the tolerance
+                    // is still a few ulps, 8.9e-16, so the double below 0.2 is inside.
+                    jump_case{"square", std::nextafter(0.2, 0.0), 0.0, 1.0, 1e-8},
+                    jump_case{"square", 0.2 - 2e-15, 0.0, 0.0, 1e-8}));
+
+struct grid_point_case {
+    const char* name;
+    const char* profile;
+    const char* boundary;
+    int j;
+    int points;
+    double dx;
+    int steps; // of dt = dx: the shift is steps * dt
+    double expected;
+};
+
+class exact_at_a_grid_point : public testing::TestWithParam<grid_point_case> {};
+
+// After m whole grid spacings the exact solution at point j is the profile's
+// value at point j - m, also at jumps the lab does not know of.
+TEST_P(exact_at_a_grid_point, is_the_profile_at_the_point_whole_spacings_back)
+{
+    const grid_point_case& row = GetParam();
+    SCOPED_TRACE(row.name);
+    const double shift = row.steps * row.dx;
+    EXPECT_EQ(lab::exact_at_grid_point(profile(row.profile), rule(row.boundary), row.j, row.points, row.dx, shift),
+              row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    table, exact_at_a_grid_point,
+    testing::Values(
+        // x_30 - 0.1 rounds to just below 0.2, outside the box; point 20 is 0.2.
+        grid_point_case{"a user's box, 10 spacings on", "(x>=0.2)*(x<=0.4)", "periodic", 30, 100, 0.01, 10, 1.0},
+        grid_point_case{"a user's box, its far edge", "(x>=0.2)*(x<=0.4)", "inflow", 50, 101, 0.01, 10, 1.0},
+        grid_point_case{"the square on 1e8 points", "square", "periodic", 20000004, 100000000, 1e-8, 4, 1.0},
+        grid_point_case{"wrapped around x = 1", "x", "periodic", 5, 100, 0.01, 10, 95 * 0.01},
+        grid_point_case{"0 come in at x = 0", "1+x", "inflow", 5, 101, 0.01, 10, 0.0}),
+    row_name{});
 
 // ---- the exact integral ------------------------------------------------------
 
@@ -360,7 +401,16 @@ INSTANTIATE_TEST_SUITE_P(
                     integral_case{"wave-packet", "periodic", 0.0, packet_over_line, 1e-12},
                     integral_case{"3*x^2", "periodic", 0.0, 1.0, 1e-15},
                     integral_case{"3*x^2", "inflow", 0.5, 0.125, 1e-15},
-                    integral_case{"exp(x)", "periodic", 0.0, std::exp(1.0) - 1, 4e-15},
+                    // Reported to the 14 places its error estimate, 2e-14 summed over
+                    // the pieces, proves.
+                    integral_case{"exp(x)", "periodic", 0.0, std::exp(1.0) - 1, 1e-14},
+                    // Sharp profiles: a box whose jumps the quadrature is not told of,
+                    // a power whose mass sits within 1e-4 of x = 1, a Gaussian 1e-4
+                    // wide whose integral over the line, sqrt(pi / 1e8), is all inside.
+                    integral_case{"(x>=0.2)*(x<=0.4)", "periodic", 0.0, 0.2, 0.0},
+                    integral_case{"(x>=0.2)*(x<=0.4)", "inflow", 0.7, 0.1, 0.0},
+                    integral_case{"x^100000", "periodic", 0.0, 1.0 / 100001, 1e-16},
+                    integral_case{"exp(-1e8*(x-0.3)^2)", "periodic", 0.0, std::sqrt(pi) * 1e-4, 1e-15},
                     integral_case{"cos(8*pi*x)^2", "periodic", 0.0, 0.5, 1e-15}));
 
 // ---- threads ---------------------------------------------------------------

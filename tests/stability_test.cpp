@@ -101,11 +101,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(verdict_case{"leapfrog", 0.001, stability_verdict::neutral},
                     verdict_case{"leapfrog", 0.5, stability_verdict::neutral},
                     verdict_case{"leapfrog", 0.8, stability_verdict::neutral},
-                    verdict_case{"leapfrog", 1.0, stability_verdict::neutral},
+                    // G = -i twice at theta = pi/2: a mode grows like n (-i)^n.
+                    verdict_case{"leapfrog", 1.0, stability_verdict::weakly_unstable},
                     verdict_case{"leapfrog", 1.001, stability_verdict::unstable},
                     verdict_case{"rhombus", 0.3, stability_verdict::neutral},
                     verdict_case{"rhombus", 0.6, stability_verdict::neutral},
-                    verdict_case{"rhombus", 1.0, stability_verdict::neutral},
+                    // G = -1 twice at theta = pi.
+                    verdict_case{"rhombus", 1.0, stability_verdict::weakly_unstable},
                     verdict_case{"upwind", 0.5, stability_verdict::stable},
                     // At c = 1 every mode moves one point per step unchanged.
                     verdict_case{"upwind", 1.0, stability_verdict::neutral},
@@ -120,26 +122,64 @@ INSTANTIATE_TEST_SUITE_P(
 struct range_case {
     std::string_view scheme;
     double courant_max;
+    bool includes_end;
 };
 
 class StableRange : public testing::TestWithParam<range_case> {};
 
-TEST_P(StableRange, ends_where_the_first_mode_starts_to_grow)
+TEST_P(StableRange, ends_where_the_first_mode_starts_to_grow_and_excludes_a_double_root)
 {
     const range_case& row = GetParam();
     SCOPED_TRACE(std::string(row.scheme));
-    const std::vector<double> diagram = stability_diagram(scheme_named(row.scheme).amplification);
+    const std::vector<largest_growth> diagram = stability_diagram(scheme_named(row.scheme).amplification);
     ASSERT_EQ(diagram.size(), static_cast<std::size_t>(courant_samples));
-    EXPECT_EQ(stable_courant_max(diagram), row.courant_max);
+    const stable_range range = stable_courant_range(diagram);
+    EXPECT_EQ(range.courant_max, row.courant_max);
+    EXPECT_EQ(range.includes_end, row.includes_end);
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, StableRange,
-                         testing::Values(range_case{"upwind", 1.0}, range_case{"leapfrog", 1.0},
-                                         range_case{"rhombus", 1.0}, range_case{"lax-friedrichs", 1.0},
-                                         range_case{"lax-wendroff", 1.0}, range_case{"maccormack", 1.0},
-                                         range_case{"beam-warming", 2.0}, range_case{"fromm", 1.0},
+                         testing::Values(range_case{"upwind", 1.0, true},
+                                         // Weakly unstable at c = 1: stable for c < 1.
+                                         range_case{"leapfrog", 1.0, false}, range_case{"rhombus", 1.0, false},
+                                         range_case{"lax-friedrichs", 1.0, true}, range_case{"lax-wendroff", 1.0, true},
+                                         range_case{"maccormack", 1.0, true}, range_case{"beam-warming", 2.0, true},
+                                         range_case{"fromm", 1.0, true},
                                          // Unstable at every c > 0: not even the first step is stable.
-                                         range_case{"ftcs", 0.0}));
+                                         range_case{"ftcs", 0.0, false}));
+
+TEST(StableRange, reads_as_an_interval_of_c)
+{
+    EXPECT_EQ(stable_range_text({.courant_max = 1.0, .includes_end = true}), "0 < c <= 1");
+    EXPECT_EQ(stable_range_text({.courant_max = 1.0, .includes_end = false}), "0 < c < 1");
+    EXPECT_EQ(stable_range_text({.courant_max = 0.0, .includes_end = false}), "none");
+}
+
+// A growth factor whose largest value lies between two samples:
+// G = 1 + 1e-6 e^{-((theta - theta_0) / w)^2}, theta_0 half-way between
+// samples 700 and 701 and w half their spacing, so that the samples see
+// only 1 + 1e-6 / e.
+std::complex<double> g_between_samples(double theta)
+{
+    const double spacing = std::numbers::pi / theta_samples;
+    const double theta_0 = 700.5 * spacing;
+    const double x = (theta - theta_0) / (0.5 * spacing);
+    return 1.0 + 1e-6 * std::exp(-x * x);
+}
+
+amplification_roots peak_between_samples(double, std::complex<double> shift)
+{
+    const double theta = -std::atan2(shift.imag(), shift.real());
+    return {.count = 1, .root = {g_between_samples(theta), 0.0}};
+}
+
+TEST(LargestGrowth, finds_a_growth_that_lies_between_two_samples_and_where_it_is)
+{
+    const largest_growth growth = find_largest_growth(peak_between_samples, 0.5);
+    EXPECT_NEAR(growth.amplification, 1.0 + 1e-6, 1e-14);
+    EXPECT_NEAR(growth.at_theta, 700.5 * std::numbers::pi / theta_samples, 1e-7);
+    EXPECT_EQ(growth.verdict, stability_verdict::unstable);
+}
 
 TEST(Catalogue, gives_every_linear_scheme_its_growth_factor_and_no_nonlinear_one_any)
 {
@@ -268,6 +308,7 @@ TEST(UnstableGrowth, names_the_largest_growth_of_an_unstable_scheme_only)
     EXPECT_NEAR(*ftcs, std::sqrt(1.64), 1e-15);
     EXPECT_FALSE(unstable_growth(scheme_named("upwind"), 0.8));
     EXPECT_FALSE(unstable_growth(scheme_named("upwind"), 1.0));
+    // Weakly unstable, with no |G| > 1: no growth factor to name.
     EXPECT_FALSE(unstable_growth(scheme_named("leapfrog"), 1.0));
 }
 

@@ -51,7 +51,7 @@ stability-defaults)
     run_lab stability --results-dir "$results"
     expect_status $? 0
     csv=$results/stability.csv
-    expect_header "$csv" scheme,courant_number,largest_amplification,at_theta,verdict,stable_courant_max
+    expect_header "$csv" scheme,courant_number,largest_amplification,at_theta,verdict,stable_courant_max,stable_range,mu2,mu3,mu4
     expect_catalogue_schemes "$csv"
     # FTCS: sqrt(1 + c^2) at theta = pi/2, and unstable at every c.
     expect_near "FTCS's largest |G|" "$(csv_field "$csv" scheme ftcs largest_amplification)" 1.2806248474865698 1e-15
@@ -62,9 +62,34 @@ stability-defaults)
         [ "$(csv_field "$csv" scheme $scheme verdict)" = neutral ] || fail "$scheme is not neutral at c = 0.8"
     done
     [ "$(csv_field "$csv" scheme upwind verdict)" = stable ] || fail "upwind is not stable at c = 0.8"
-    for scheme in leapfrog upwind rhombus lax-friedrichs lax-wendroff maccormack fromm; do
-        [ "$(csv_field "$csv" scheme $scheme stable_courant_max)" = 1 ] || fail "$scheme is not stable up to c = 1"
+    for row in "leapfrog:0 < c < 1" "upwind:0 < c <= 1" "rhombus:0 < c < 1" "lax-friedrichs:0 < c <= 1" \
+        "lax-wendroff:0 < c <= 1" "maccormack:0 < c <= 1" "fromm:0 < c <= 1"; do
+        scheme=${row%%:*}
+        [ "$(csv_field "$csv" scheme $scheme stable_courant_max)" = 1 ] || fail "$scheme's stable range does not end at c = 1"
+        [ "$(csv_field "$csv" scheme $scheme stable_range)" = "${row#*:}" ] || fail "$scheme is not stable for ${row#*:}"
     done
+    # The modified equation at c = 0.8, dx = 0.01, a = 1: upwind's mu2 = a dx (1 - c) / 2,
+    # Lax-Wendroff's mu3 = -a dx^2 (1 - c^2) / 6, FTCS's mu2 = -a c dx / 2.
+    expect_near "upwind's mu2" "$(csv_field "$csv" scheme upwind mu2)" 0.001 1e-15
+    expect_near "FTCS's mu2" "$(csv_field "$csv" scheme ftcs mu2)" -0.004 1e-15
+    [ "$(csv_field "$csv" scheme lax-wendroff mu2)" = 0 ] || fail "Lax-Wendroff's mu2 is not 0"
+    expect_near "Lax-Wendroff's mu3" "$(csv_field "$csv" scheme lax-wendroff mu3)" -6e-6 1e-18
+    [ -z "$(csv_field "$csv" scheme minmod mu2)" ] || fail "a limited scheme has a modified equation"
+    # The sine of m = 20 points after 125 steps: a two-level scheme's run is
+    # |G|^N and N arg G to rounding; the packet moves at about the group velocity.
+    dispersion=$results/dispersion.csv
+    expect_header "$dispersion" scheme,courant_number,points,wavelength_points,theta,steps,end_time,amplitude_exact,amplitude_modified,amplitude_measured,phase_exact,phase_modified,phase_measured,group_velocity_exact,group_velocity_modified,group_velocity_measured
+    expect_near "upwind's measured amplitude" "$(csv_field "$dispersion" scheme upwind amplitude_measured)" \
+        "$(csv_field "$dispersion" scheme upwind amplitude_exact)" 1e-12
+    expect_near "upwind's measured phase" "$(csv_field "$dispersion" scheme upwind phase_measured)" \
+        "$(csv_field "$dispersion" scheme upwind phase_exact)" 1e-12
+    expect_near "leapfrog's packet speed" "$(csv_field "$dispersion" scheme leapfrog group_velocity_measured)" \
+        "$(csv_field "$dispersion" scheme leapfrog group_velocity_exact)" 1e-3
+    [ "$(awk -F, 'NR > 1' "$dispersion" | wc -l)" -eq "$(awk -F, 'NR > 1 && $3 != ""' "$csv" | wc -l)" ] ||
+        fail "dispersion.csv has no row for each linear scheme"
+    # m = 4, 5, 10, 20, 25, 50 and 100 divide J = 100.
+    [ "$(cut -d, -f1 "$results/data/dispersion_measured.csv" | tr '\n' ' ')" = "wavelength_points 4 5 10 20 25 50 100 " ] ||
+        fail "the measured wavelengths are not the divisors of J"
     [ "$(csv_field "$csv" scheme beam-warming stable_courant_max)" = 2 ] || fail "Beam-Warming is not stable up to c = 2"
     for scheme in minmod superbee mc van-leer; do
         [ "$(csv_field "$csv" scheme $scheme verdict)" = "nonlinear, total-variation diminishing for 0 <= c <= 1" ] ||
@@ -76,12 +101,27 @@ stability-defaults)
     [ "$(wc -l <"$results/data/stability_diagram.csv")" -eq 3001 ] || fail "the stability diagram has no 3000 c"
     grep -q '^1,' "$results/data/stability_diagram.csv" && grep -q '^2,' "$results/data/stability_diagram.csv" ||
         fail "c = 1 and c = 2 are not on the diagram's grid"
-    for figure in amplification phase_speed stability_diagram; do
+    for figure in amplification phase_speed stability_diagram dispersion; do
         expect_complete_png "$results/figures/$figure.png"
     done
     grep -q -x -F "wrote $results/stability.csv" "$scratch/stdout" || fail "stdout does not say where the table went"
-    grep -q -E '^FTCS +unstable +1\.28062 +0\.5 +0$' "$scratch/stdout" || fail "the console's FTCS line: $(grep FTCS "$scratch/stdout")"
+    grep -q -E '^FTCS +unstable +1\.28062 +0\.5 +none$' "$scratch/stdout" || fail "the console's FTCS line: $(grep FTCS "$scratch/stdout")"
+    grep -q -F "mu2 > 0 damps" "$scratch/stdout" && grep -q -F "(dispersion)" "$scratch/stdout" ||
+        fail "the console does not say what mu2 and mu3 mean"
+    grep -q -E '^upwind +0\.001 +2e-06 ' "$scratch/stdout" || fail "the console's upwind mu line: $(grep '^upwind' "$scratch/stdout")"
     [ ! -s "$scratch/stderr" ] || fail "stderr: $(cat "$scratch/stderr")"
+    ;;
+stability-double-root)
+    # At c = 1 leapfrog has G = -i twice at theta = pi/2 and the rhombus
+    # scheme -1 twice at pi: no |G| > 1, yet a mode grows like n G^n.
+    run_lab stability --schemes leapfrog,rhombus,upwind --courant 1 --results-dir "$results"
+    expect_status $? 0
+    for scheme in leapfrog rhombus; do
+        [ "$(csv_field "$results/stability.csv" scheme $scheme verdict)" = "weakly unstable" ] ||
+            fail "$scheme is $(csv_field "$results/stability.csv" scheme $scheme verdict) at c = 1"
+    done
+    [ "$(csv_field "$results/stability.csv" scheme upwind verdict)" = neutral ] || fail "upwind is not neutral at c = 1"
+    grep -q -E '^leapfrog +weakly unstable +1 ' "$scratch/stdout" || fail "the console's leapfrog line: $(grep '^leapfrog' "$scratch/stdout")"
     ;;
 stability-above-one)
     # Past c = 1: upwind |1 - 2c| and leapfrog c + sqrt(c^2 - 1).
@@ -169,6 +209,11 @@ bad-input)
 X=1|stability --courant 0|--courant
 X=1|stability --courant 11|--courant
 X=1|stability --schemes upwind,nonsense|unknown scheme 'nonsense'
+X=1|stability --wavelength-points 30|--wavelength-points: m = 30 does not divide J = 100
+X=1|stability --wavelength-points 2|--wavelength-points
+X=1|stability --points 3|--points
+X=1|stability --until 1e300|--until
+X=1|stability --speed 0|--speed
 X=1|convergence --refinements 1|--refinements
 X=1|convergence --refinements 13|--refinements
 X=1|convergence --points 3|--points
@@ -182,7 +227,8 @@ TABLE
 help)
     run_lab stability --help
     expect_status $? 0
-    for word in stability.csv amplification.csv stability_diagram.png 1e-12; do
+    for word in stability.csv amplification.csv stability_diagram.png 1e-12 dispersion.csv dispersion.png mu2 \
+        --wavelength-points "weakly unstable"; do
         grep -q -F -- "$word" "$scratch/stdout" || fail "stability --help does not mention $word"
     done
     run_lab convergence --help

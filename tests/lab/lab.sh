@@ -197,12 +197,16 @@ one-thread)
     ;;
 periodic-wrap)
     # Upwind at c = 1 moves the pulse one point per step: after one period it
-    # has crossed x = 1, come back at x = 0 and is exact, with its mass.
-    run_lab compare --schemes upwind --courant 1 --profile square --outputs 10 --results-dir "$results"
-    expect_status $? 0
-    figures=$(csv_awk '{ print $col["status"], $col["largest_error"], $col["l1_error"], $col["mass_change"] }' \
-        "$results/comparison.csv" | sort -u)
-    [ "$figures" = 'ok 0 0 0' ] || fail "upwind at c = 1 is not exact with its mass at every output: $figures"
+    # has crossed x = 1, come back at x = 0 and is exact, with its mass:
+    # the built-in square and the same box as an expression, whose jumps the
+    # lab does not know.
+    for square in square '(x>=0.2)*(x<=0.4)'; do
+        run_lab compare --schemes upwind --courant 1 --profile "$square" --outputs 10 --results-dir "$results"
+        expect_status $? 0
+        figures=$(csv_awk '{ print $col["status"], $col["largest_error"], $col["l1_error"], $col["mass_change"] }' \
+            "$results/comparison.csv" | sort -u)
+        [ "$figures" = 'ok 0 0 0' ] || fail "upwind at c = 1 on $square is not exact with its mass at every output: $figures"
+    done
     ;;
 inflow-outflow)
     # On the inflow domain the pulse leaves through x = 1: upwind at c = 1
@@ -288,6 +292,7 @@ compare --schemes upwind,nonsense|unknown scheme 'nonsense'; the schemes are ftc
 compare --profile 'exp(-*x)'|--profile: Unexpected token "*x)" found at position 5
 compare --profile 'x > 0.1 && x < 0.2 ? sqrt(-1) : 0' --points 20|--profile: 'x > 0.1 && x < 0.2 ? sqrt(-1) : 0' is not a finite number at x = 0.15
 compare --profile 'exp(1e6*(x-0.1)*(0.2-x))' --points 10|--profile: the integral of
+compare --profile '1/(x-0.505)'|--profile: the integral of '1/(x-0.505)' over [0, 1]
 compare --until 1e10|--until: T = 1e+10 takes 1.25e+12 steps of dt = 0.008, more than 2147483647
 compare --speed 1e300|more than 2147483647
 compare --profile triangle|--profile

@@ -12,12 +12,15 @@ scenario=$1
 driver=$2
 
 # The full disk is a small tmpfs mounted in a mount namespace of this
-# script's own, over its scratch directory.
+# script's own, over its scratch directory: root's, or for any other user one
+# inside a user namespace of its own.
 case $scenario in
 disk-full-*)
     if [ -z "${RESULT_SET_IN_NAMESPACE:-}" ]; then
-        unshare --mount true 2>/dev/null || { echo "SKIP: no mount namespace here" >&2; exit 77; }
-        RESULT_SET_IN_NAMESPACE=1 exec unshare --mount bash "$0" "$@"
+        namespace=(unshare --mount)
+        [ "$(id -u)" -eq 0 ] || namespace=(unshare --user --map-root-user --mount)
+        "${namespace[@]}" true 2>/dev/null || { echo "SKIP: no mount namespace here" >&2; exit 77; }
+        RESULT_SET_IN_NAMESPACE=1 exec "${namespace[@]}" bash "$0" "$@"
     fi
     ;;
 esac

@@ -259,12 +259,15 @@ file-size-limit)
     ;;
 disk-full)
     # A file system with room for the earlier table and not for the new one,
-    # mounted in a mount namespace of this test's own; that takes root.
-    if ! unshare --mount true 2>/dev/null; then
+    # mounted in a mount namespace of this test's own: root's, or for any
+    # other user one inside a user namespace of its own.
+    namespace=(unshare --mount)
+    [ "$(id -u)" -eq 0 ] || namespace=(unshare --user --map-root-user --mount)
+    if ! "${namespace[@]}" true 2>/dev/null; then
         echo "no mount namespace can be made here; skipped"
         exit 77
     fi
-    unshare --mount bash "$0" "$program" disk-full-in-namespace
+    "${namespace[@]}" bash "$0" "$program" disk-full-in-namespace
     exit $?
     ;;
 disk-full-in-namespace)

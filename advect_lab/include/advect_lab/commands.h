@@ -43,10 +43,16 @@ int run_compare_command(const experiment& settings, const std::string& results_d
 struct stability_options {
     std::string schemes; // empty: every scheme
     double courant_number = 0.8;
+    int points = 100;            // J: dx = 1/J, for the modified equation and the runs
+    double end_time = 1.0;       // T of the sine's and the wave packet's runs
+    double speed = 1.0;          // a
+    int wavelength_points = 20;  // m of the sine and the wave packet
     std::string results_directory = ".";
 };
 CLI::App* add_stability_command(CLI::App& lab, stability_options& options);
-// The usage message for options that name no valid schemes.
+// The usage message for options that name no valid schemes, a wavelength
+// the periodic grid does not hold a whole number of times, or more steps
+// than a run can make.
 std::optional<std::string> check_stability_command(const stability_options& options);
 stability_record run_stability(const stability_options& options);
 int run_stability_command(const stability_options& options);

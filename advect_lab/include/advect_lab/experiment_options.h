@@ -29,6 +29,9 @@ struct experiment_options {
 // What a subcommand offers; `defaults` are shown by --help.
 void add_scheme_option(CLI::App& command, std::string& schemes);
 void add_courant_option(CLI::App& command, double& courant_number);
+void add_points_option(CLI::App& command, int& points);
+void add_until_option(CLI::App& command, double& end_time);
+void add_speed_option(CLI::App& command, double& speed);
 void add_experiment_options(CLI::App& command, experiment_options& options);
 void add_results_option(CLI::App& command, std::string& results_directory);
 

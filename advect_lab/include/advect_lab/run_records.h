@@ -6,6 +6,7 @@
 // from the records themselves, never from the files read back.
 
 #include "advect_lab/result_set.h"
+#include "lab/dispersion.h"
 #include "lab/experiment.h"
 #include "lab/stability.h"
 
@@ -19,11 +20,17 @@ namespace lab {
 
 // A run's files, named relative to its results directory.
 struct run_files {
-    std::string table; // the main table, the one the console says it wrote
-    std::vector<std::pair<std::string, std::string>> files; // name and bytes, the table among them
+    // The tables the page shows, the first the one the console says it wrote.
+    std::vector<std::string> tables;
+    std::vector<std::pair<std::string, std::string>> files; // name and bytes, the tables among them
     std::optional<figure_script> figures;                   // none where there is nothing to draw
 
     void add(std::string name, std::string bytes) { files.emplace_back(std::move(name), std::move(bytes)); }
+    void add_table(std::string name, std::string bytes)
+    {
+        tables.push_back(name);
+        add(std::move(name), std::move(bytes));
+    }
     // The bytes of one of the files; empty where there is none of that name.
     std::string_view bytes(std::string_view name) const;
 };
@@ -58,22 +65,41 @@ struct compare_record {
     run_files files;
 };
 
+// What the runs of the sine and the wave packet share.
+struct dispersion_setting {
+    double c;
+    int points;            // J
+    int wavelength_points; // m
+    experiment_grid grid;  // dx = 1/J, dt and the N steps to T
+    double speed;          // a
+};
+
+struct measured_wavelength {
+    int wavelength_points;
+    mode_measurement measured;
+};
+
 // One scheme's Fourier analysis at the record's c.
 struct scheme_stability {
     const lab_scheme* scheme;
     largest_growth growth;     // linear schemes only
     mode_curves curves;        // linear schemes only
-    std::vector<double> diagram;
-    double courant_max;
+    std::vector<largest_growth> diagram;
+    stable_range range;
+    modified_equation equation;                // linear schemes only
+    std::optional<dispersion_row> dispersion;  // linear schemes only, at the setting's m
+    std::vector<mode_prediction> predicted;    // the dispersion figure's lines
+    std::vector<measured_wavelength> measured; // its points, at the m that divide J
 };
 
-// "stable", "neutral", "unstable", or the limited schemes' own verdict.
+// "stable", "neutral", "weakly unstable", "unstable", or the limited schemes' own verdict.
 std::string_view verdict_of(const scheme_stability& analysis);
 
 // advect_lab stability.
 struct stability_record {
     double courant_number;
     bool every_scheme; // no --schemes: the whole catalogue
+    dispersion_setting setting;
     std::vector<scheme_stability> analyses;
     run_files files;
 };

@@ -96,6 +96,15 @@ double grid_position(int j, double grid_spacing);
 
 void fill_left_boundary(solution_grid& u);
 
+// Whether x lies in the closed interval [low, high], so that points landing
+// exactly on an edge are inside. The programs' pulse, the lab's built-in
+// pulses and the exact solution of the programs' cases all ask it; the lab
+// widens the interval by its jump tolerance first, one rounding each end.
+constexpr bool in_closed_pulse(double x, double low, double high)
+{
+    return low <= x && x <= high;
+}
+
 // 1 on the closed interval [pulse_low, pulse_high], 0 elsewhere.
 double pulse_value(const frame_settings& frame, double x);
 
@@ -107,6 +116,30 @@ struct right_boundary_copy {
     double* target;
     const double* source;
 };
+
+// The copy of the step from level n on points J and J - 1, wherever levels n
+// and n + 1 are stored: at(j, 0) is where point j of level n lies and
+// at(j, 1) where it lies on level n + 1. The programs' whole grid and the
+// lab's few levels both ask it.
+template <class Locate>
+constexpr right_boundary_copy choose_right_boundary_copy(right_copy_form form, int last_point, Locate at)
+{
+    switch (form) {
+    case right_copy_form::current_level:
+        return {at(last_point, 0), at(last_point - 1, 0)};
+    case right_copy_form::lagged:
+        return {at(last_point, 1), at(last_point - 1, 0)};
+    case right_copy_form::new_level:
+        break;
+    }
+    return {at(last_point, 1), at(last_point - 1, 1)};
+}
+
+// Where the copy goes in a step: see run_time_march.
+constexpr bool copies_after_sweep(right_copy_form form)
+{
+    return form == right_copy_form::new_level;
+}
 
 right_boundary_copy find_right_boundary_copy(solution_grid& u, right_copy_form form, int n);
 
@@ -125,7 +158,7 @@ right_boundary_copy find_right_boundary_copy(solution_grid& u, right_copy_form f
 template <point_update_function point_update>
 void run_time_march(solution_grid& u, double c, const frame_settings& frame)
 {
-    const bool copy_after_sweep = frame.right_copy == right_copy_form::new_level;
+    const bool copy_after_sweep = copies_after_sweep(frame.right_copy);
     for (int n = frame.first_level; n < u.last_level; ++n) {
         const right_boundary_copy copy = find_right_boundary_copy(u, frame.right_copy, n);
         if (!copy_after_sweep)

@@ -31,6 +31,12 @@ using characteristic_foot = std::optional<double> (*)(double x, double shift, do
 
 // The part of the starting profile's domain [low, high] that is still inside
 // the domain at the given shift: its integral is the exact solution's.
+// The grid point whose starting value the characteristic brings to a point
+// `source` = j - m when the shift is a whole number m of grid spacings:
+// `source` itself, wrapped into 0..points-1 where the domain wraps; nothing
+// where it lies before the inflow edge, which brings in 0.
+using shifted_point = std::optional<int> (*)(long long source, int points);
+
 struct profile_span {
     double low;
     double high;
@@ -47,6 +53,7 @@ struct domain_rule {
     ghost_fill fill_ghosts;
     bool variation_wraps; // the total variation adds |u_0 - u_{P-1}|
     characteristic_foot foot;
+    shifted_point moved_from;
     integral_span integrated;
 };
 

@@ -16,6 +16,10 @@
 
 namespace lab {
 
+// The largest-error curve is measured at about this many levels, or at every
+// level when there are fewer, so that measuring never costs more than marching.
+inline constexpr int measured_level_count = 500;
+
 struct experiment {
     std::vector<const lab_scheme*> schemes;
     double courant_number = 0.8;
@@ -28,15 +32,12 @@ struct experiment {
     // The largest error against time is measured at about this many levels
     // (0: at the output levels only, as a refinement study needs), or at the
     // count affordable_measured_levels chooses.
-    int measured_levels = 500;
+    int measured_levels = measured_level_count;
     // Curves kept for an animation, at about this many evenly spaced levels
     // (0: none).
     int frames = 0;
 };
 
-// The largest-error curve is measured at about this many levels, or at every
-// level when there are fewer, so that measuring never costs more than marching.
-inline constexpr int measured_level_count = 500;
 inline constexpr int fewest_measured_levels = 50;
 inline constexpr int automatic_measured_levels = -1;
 
@@ -71,6 +72,9 @@ inline constexpr double most_steps = 2147483647.0;
 // Levels round(i * steps / count) for i = 0..count, without repeats.
 std::vector<int> evenly_spaced_levels(int steps, int count);
 
+// The levels of both increasing lists, increasing and without repeats.
+std::vector<int> merged_levels(const std::vector<int>& a, const std::vector<int>& b);
+
 // A curve as a figure draws it: the kept points' positions, the scheme's
 // values and the exact solution's.
 struct sampled_curve {
@@ -91,6 +95,27 @@ struct scheme_outcome {
     std::vector<sampled_curve> frames;   // at each frame level reached with finite values
     std::optional<double> diverged_at;   // the first measured time with a value not finite
 };
+
+// The bookkeeping of one visited level, the same for an experiment's schemes
+// and for the programs' cases: its measures against the exact solution, with
+// its level and time, the mass change since level 0 and the exact integral,
+// kept among the outcome's measured levels while finite and among its
+// outputs at an output level. The caller keeps the curves.
+struct visited_level {
+    int n;
+    double time;
+    std::span<const double> u;
+    std::span<const double> exact;
+    double exact_integral;
+};
+struct level_bookkeeping {
+    double grid_spacing;
+    bool variation_wraps;
+    const std::vector<int>& measured_levels;
+    const std::vector<int>& output_levels;
+};
+level_measures record_level_measures(const level_bookkeeping& book, const visited_level& level, double& starting_mass,
+                                     scheme_outcome& outcome);
 
 // Shared by the schemes that march at once: a stop asked for between steps,
 // and the point updates made so far, for a progress line.

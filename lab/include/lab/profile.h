@@ -20,6 +20,15 @@ namespace lab {
 // side, so that a scheme that moves a jump exactly shows no error there.
 inline constexpr double jump_tolerance = 1e-9;
 
+// jump_tolerance dx, but never less than a few ulps of the positions and the
+// shift it is compared with: on a grid of 1e8 points 1e-9 dx is 1e-17, below
+// half an ulp of 0.2, and 0.2 - 1e-17 rounds back to 0.2.
+double jump_tolerance_for(double grid_spacing, double shift);
+
+// The number m of grid spacings the shift is, where it is a whole number
+// within jump_tolerance (and a few ulps of shift / dx); nothing otherwise.
+std::optional<long long> whole_spacings(double shift, double grid_spacing);
+
 class initial_profile {
 public:
     // One of built_in_profile_names(), or an expression in x.
@@ -51,6 +60,12 @@ public:
     // user-given profile. The edges of the inflow domain are not among them.
     std::span<const double> jumps() const;
 
+    // The integral of u0 over [low, high] within [0, 1] by adaptive
+    // quadrature, to the digits its error estimate proves; nothing where the
+    // quadrature cannot bring its error within tolerance. Each piece of the
+    // quadrature's partition is integrated once and shared by the copies.
+    std::optional<double> quadrature_integral(double low, double high) const;
+
     struct implementation;
 
 private:
@@ -59,6 +74,15 @@ private:
 };
 
 std::span<const std::string_view> built_in_profile_names();
+
+// u at grid point j (x_j = j dx) of a domain of `points` points. Where the
+// shift is a whole number m of grid spacings, the exact solution at x_j is
+// the profile's value at grid point j - m, which the domain's rule finds
+// (wrapped, or 0 coming in), with the bits of that point's starting value: a
+// scheme that moves values by whole points then shows no error at any jump,
+// known or not. Otherwise exact_solution at x_j, with jump_tolerance_for.
+double exact_at_grid_point(const initial_profile& profile, const domain_rule& domain, int j, int points,
+                           double grid_spacing, double shift);
 
 // u(x, t) where shift = a t >= 0: u0 at the foot of the characteristic
 // through x, as the domain's rule finds it (x - shift wrapped into [0, 1) on
@@ -72,7 +96,8 @@ double exact_solution(const initial_profile& profile, const domain_rule& domain,
 // The integral of the exact solution over the domain [0, 1] at the given
 // shift >= 0: the integral of u0 over the span the rule says is still inside
 // (all of it on the periodic domain). Closed forms where the profile has one,
-// a fixed quadrature otherwise.
+// adaptive quadrature otherwise, to the digits its error estimate proves;
+// NaN where the quadrature cannot bring its error within tolerance.
 double exact_integral(const initial_profile& profile, const domain_rule& domain, double shift);
 
 } // namespace lab

@@ -10,6 +10,7 @@
 #include <complex>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,10 +36,17 @@ double sampled_courant(int k);
 // |G| >= 1 - growth_tolerance.
 inline constexpr double growth_tolerance = 1e-12;
 
+// Two roots closer than this count as one double root. A double root splits
+// by the square root of a perturbation of the discriminant, so roots that
+// rounding has moved apart lie about sqrt(1e-16) apart: the square root of
+// the growth tolerance leaves room for that.
+inline constexpr double coincidence_tolerance = 1e-6;
+
 enum class stability_verdict {
-    stable,   // |G| <= 1 + tolerance at every theta
-    neutral,  // stable, and |G| >= 1 - tolerance at every theta
-    unstable, // some mode grows
+    stable,          // |G| <= 1 + tolerance at every theta
+    neutral,         // stable, and |G| >= 1 - tolerance at every theta
+    weakly_unstable, // no |G| > 1, but a double root on |G| = 1: a mode grows like n G^n
+    unstable,        // some mode grows
 };
 std::string_view verdict_text(stability_verdict verdict);
 
@@ -46,12 +54,18 @@ std::string_view verdict_text(stability_verdict verdict);
 inline constexpr std::string_view nonlinear_verdict = "nonlinear, total-variation diminishing for 0 <= c <= 1";
 inline constexpr double nonlinear_courant_max = 1.0;
 
+// The largest |G| over theta and over both roots of a three-level scheme: the
+// largest of the samples, then refined by Brent's method between the samples
+// either side of it, so that a growth between two samples is not missed.
 struct largest_growth {
-    double amplification; // the largest |G| over theta and over both roots of a three-level scheme
-    double at_theta;      // the first sampled theta where it is reached
+    double amplification;
+    double at_theta; // where it is reached: the refined theta, or the first sample that reaches it
     stability_verdict verdict;
 };
 largest_growth find_largest_growth(amplification_function amplification, double c);
+
+// Whether the verdict lets no mode grow, not even like n G^n.
+bool is_stable(stability_verdict verdict);
 
 // At each sampled theta: the largest |G| of the roots, and the relative phase
 // speed arg G / (-c theta) of the physical mode. For a three-level scheme the
@@ -64,11 +78,20 @@ struct mode_curves {
 };
 mode_curves trace_modes(amplification_function amplification, double c);
 
-// The largest |G| over theta at each c_k, k = 1..courant_samples (element k - 1).
-std::vector<double> stability_diagram(amplification_function amplification);
+// The largest growth over theta at each c_k, k = 1..courant_samples (element k - 1).
+std::vector<largest_growth> stability_diagram(amplification_function amplification);
 
-// The largest c_k such that every c_1..c_k is stable; 0 where even c_1 is not.
-double stable_courant_max(std::span<const double> diagram);
+// The range of c, from 0, over which every sampled c is stable: up to and
+// including c_k where c_{k+1} lets a mode grow; below c_k, excluded, where
+// c_k itself is weakly unstable (leapfrog at c = 1). An end of 0 is no range.
+struct stable_range {
+    double courant_max;
+    bool includes_end;
+};
+stable_range stable_courant_range(std::span<const largest_growth> diagram);
+
+// "0 < c <= 1", "0 < c < 1" or "none".
+std::string stable_range_text(const stable_range& range);
 
 // The largest |G| of a linear scheme that is unstable at c; nothing for a
 // stable or nonlinear one.

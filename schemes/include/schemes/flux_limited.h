@@ -143,7 +143,7 @@ double point_update(const levels& u, int j, int n, double c)
 inline constexpr int sweep_block = 256;
 
 template <double (*limiter)(double)>
-void sweep(const level_window& u, double* next, int first, int last, double c)
+[[gnu::always_inline]] inline void blocked_sweep(const level_window& u, double* next, int first, int last, double c)
 {
     const double* const v = u.current;
     const double weight = (0.5 * c) * (1.0 - c);
@@ -171,6 +171,13 @@ void sweep(const level_window& u, double* next, int first, int last, double c)
             out[k] = upwind - weight * correction;
         }
     }
+}
+
+// The blocked sweep for the widest instruction set in use.
+template <double (*limiter)(double)>
+void sweep(const level_window& u, double* next, int first, int last, double c)
+{
+    widest_sweep<blocked_sweep<limiter>>(u, next, first, last, c);
 }
 
 } // namespace flux_limited

@@ -5,6 +5,8 @@
 // A point update sees them through a level_window, which answers at(j, n) and
 // at(j, n - 1) for the step from level n, as the programs' grid does.
 
+#include "schemes/instruction_set.h"
+
 namespace schemes {
 
 // Ghost points on each side of a level: the widest stencil reaches j - 2 and
@@ -24,13 +26,54 @@ struct level_window {
 // One step of a scheme: next[j] for j = first..last from the window. The
 // scheme's point update is inlined into the loop, so the step costs the
 // update's loads, operations and store, and one indirect call per step.
-using sweep_function = void (*)(const level_window& u, double* next, int first, int last, double c);
+using sweep_body = void(const level_window& u, double* next, int first, int last, double c);
+using sweep_function = sweep_body*;
+
+#if ADVECT_SCHEMES_WIDE_SWEEPS
+// `body` is a sweep declared always-inline, so that its loop is compiled
+// here, for the wider target, and not called from here.
+template <sweep_body* body>
+[[gnu::target("avx2")]] void avx2_sweep(const level_window& u, double* next, int first, int last, double c)
+{
+    body(u, next, first, last, c);
+}
+
+template <sweep_body* body>
+[[gnu::target("avx512f")]] void avx512_sweep(const level_window& u, double* next, int first, int last, double c)
+{
+    body(u, next, first, last, c);
+}
+#endif
+
+// The catalogue's sweep: the body's loop for the active instruction set.
+template <sweep_body* body>
+void widest_sweep(const level_window& u, double* next, int first, int last, double c)
+{
+#if ADVECT_SCHEMES_WIDE_SWEEPS
+    switch (active_instruction_set().load(std::memory_order_relaxed)) {
+    case instruction_set::avx512:
+        return avx512_sweep<body>(u, next, first, last, c);
+    case instruction_set::avx2:
+        return avx2_sweep<body>(u, next, first, last, c);
+    default:
+        break;
+    }
+#endif
+    body(u, next, first, last, c);
+}
 
 template <double (*point_update)(const level_window&, int, int, double)>
-void sweep(const level_window& u, double* next, int first, int last, double c)
+[[gnu::always_inline]] inline void sweep_points(const level_window& u, double* next, int first, int last, double c)
 {
     for (int j = first; j <= last; ++j)
         next[j] = point_update(u, j, u.n, c);
+}
+
+// A point update's sweep, for the widest instruction set in use.
+template <double (*point_update)(const level_window&, int, int, double)>
+void sweep(const level_window& u, double* next, int first, int last, double c)
+{
+    widest_sweep<sweep_points<point_update>>(u, next, first, last, c);
 }
 
 } // namespace schemes

@@ -1,0 +1,49 @@
+#pragma once
+
+// Integrals of a function the lab only samples, such as a user's profile, by
+// adaptive Gauss-Kronrod quadrature with an error estimate: GSL's QAGS, on
+// each piece of a fixed partition of [0, 1] into 1/1024ths (and at the
+// function's known jumps), so that a feature a thousandth wide has nodes on
+// it and so that an integral over [0, b] for any b costs one more piece. The
+// function is called at points the routine computes in a fixed order, so a
+// correctly rounded function gives the same integral on every run.
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace lab {
+
+using sampled_function = std::function<double(double)>;
+
+// Each piece's integral within tolerance: the estimated error within this
+// fraction of the piece's integral, or within the absolute bound, this
+// fraction of the function's largest magnitude at the pieces' edges.
+inline constexpr double quadrature_relative_tolerance = 1e-10;
+inline constexpr double quadrature_absolute_tolerance = 1e-13;
+
+struct piece_integrals {
+    std::vector<double> edges;  // piece k is [edges[k], edges[k + 1]]
+    std::vector<double> values; // its integral
+    std::vector<double> errors; // and the estimate of that integral's error
+    double absolute_tolerance = 0.0;
+    bool converged = false; // false where any piece's integral is not within tolerance
+};
+
+// The pieces of [0, 1]; `breaks` are points at which f may jump.
+piece_integrals integrate_pieces(const sampled_function& f, std::span<const double> breaks);
+
+// The integral of f over [low, high] within [0, 1], from the whole pieces
+// inside and the two partial ones at the ends, summed from left to right and
+// rounded to the decimal digits its summed error estimate proves; nothing
+// where a piece's integral is not within tolerance (a divergent or
+// unresolvable integral, or a value that is not finite).
+std::optional<double> integral_over(const piece_integrals& pieces, const sampled_function& f, double low, double high);
+
+// `value` rounded to the last decimal place that `error` leaves certain: to a
+// multiple of the power of ten at or below the error (at most to a whole
+// number). An error of 0 leaves the value as it is.
+double round_to_error(double value, double error);
+
+} // namespace lab
