@@ -180,6 +180,10 @@ void add_experiment_options(CLI::App& command, experiment_options& options)
         ->check(CLI::Range(1, most_outputs))
         ->capture_default_str();
     add_speed_option(command, options.speed);
+    command.add_option("--mpdata-passes", options.passes, "P: MPDATA's passes, the upwind one included, 2 to 4")
+        ->type_name("P")
+        ->check(CLI::Range(fewest_passes, most_passes))
+        ->capture_default_str();
 }
 
 void add_results_option(CLI::App& command, std::string& results_directory)
@@ -233,7 +237,8 @@ experiment_choice choose_experiment(const experiment_options& options)
                         .boundary = find_domain_rule(options.boundary),
                         .end_time = options.end_time,
                         .outputs = options.outputs,
-                        .speed = options.speed};
+                        .speed = options.speed,
+                        .passes = options.passes};
 
     choice.why_not = check_experiment(settings);
     if (!choice.why_not.empty())

@@ -138,8 +138,8 @@ std::string stability_paragraph(const scheme_stability& analysis, double courant
     const std::string verdict(verdict_of(analysis));
     const std::string c = round_trip_text(courant_number);
     if (!analysis.scheme->linear)
-        return "It is " + verdict + ": its flux limiter makes each step depend on the solution itself, so no one "
-               "growth factor per mode describes it.";
+        return "It is " + verdict + ": " + std::string(analysis.scheme->nonlinear_cause)
+               + " each step depend on the solution itself, so no one growth factor per mode describes it.";
     const std::string growth = number_text(analysis.growth.amplification);
     const std::string theta = number_text(analysis.growth.at_theta);
     std::string text = "At c = " + c + " it is " + verdict + ": ";

@@ -87,7 +87,7 @@ scheme_stability analyse(const lab_scheme& scheme, const dispersion_setting& set
 {
     const double c = setting.c;
     scheme_stability analysis{.scheme = &scheme, .growth = {}, .curves = {}, .diagram = {},
-                              .range = {.courant_max = nonlinear_courant_max, .includes_end = true},
+                              .range = {.courant_max = scheme.nonlinear_courant_max, .includes_end = true},
                               .equation = {}, .dispersion = std::nullopt, .predicted = {}, .measured = {}};
     if (!scheme.linear)
         return analysis;
@@ -118,7 +118,7 @@ std::string csv_field(std::string_view text)
 
 std::string_view verdict_of(const scheme_stability& analysis)
 {
-    return analysis.scheme->linear ? verdict_text(analysis.growth.verdict) : nonlinear_verdict;
+    return analysis.scheme->linear ? verdict_text(analysis.growth.verdict) : analysis.scheme->nonlinear_verdict;
 }
 
 namespace {

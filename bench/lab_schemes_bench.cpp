@@ -71,6 +71,8 @@ void lab_march(benchmark::State& state, const lab::lab_scheme* scheme, schemes::
         .first_level = scheme->time_levels - 2,
         .last_level = steps,
         .visited_levels = last_level,
+        .stage = scheme->stage,
+        .stages = scheme->stages,
     };
     const lab::march_hooks hooks{
         // Both starting levels of a three-level scheme alike: the timing

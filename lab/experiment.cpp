@@ -55,6 +55,11 @@ void sample_exact_in_parallel(const experiment& settings, const experiment_grid&
                       });
 }
 
+int stages_of(const experiment& settings, const lab_scheme& scheme)
+{
+    return scheme.stages_are_passes ? settings.passes : scheme.stages;
+}
+
 march_plan plan_for(const experiment& settings, const experiment_grid& grid, const lab_scheme& scheme)
 {
     return march_plan{
@@ -69,6 +74,8 @@ march_plan plan_for(const experiment& settings, const experiment_grid& grid, con
         .first_level = scheme.time_levels - 2,
         .last_level = grid.steps,
         .visited_levels = {},
+        .stage = scheme.stage,
+        .stages = stages_of(settings, scheme),
     };
 }
 
@@ -129,9 +136,9 @@ void close_outcome(const experiment_grid& grid, scheme_outcome& outcome)
     }
 }
 
-std::size_t scheme_storage_bytes(const lab_scheme& scheme, const experiment_grid& grid)
+std::size_t scheme_storage_bytes(const experiment& settings, const lab_scheme& scheme, const experiment_grid& grid)
 {
-    return march_storage_bytes(scheme.time_levels, grid.domain_points);
+    return march_storage_bytes(scheme.time_levels, stages_of(settings, scheme), grid.domain_points);
 }
 
 // Consecutive schemes, as many to a batch as the storage budget allows and at
@@ -141,7 +148,7 @@ std::vector<std::vector<std::size_t>> batches_of(const experiment& settings, con
     std::vector<std::vector<std::size_t>> batches;
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < settings.schemes.size(); ++i) {
-        const std::size_t needed = scheme_storage_bytes(*settings.schemes[i], grid);
+        const std::size_t needed = scheme_storage_bytes(settings, *settings.schemes[i], grid);
         if (batches.empty() || bytes + needed > batch_storage_budget) {
             batches.emplace_back();
             bytes = 0;
@@ -334,7 +341,7 @@ std::size_t experiment_storage_bytes(const experiment& settings, const experimen
     for (const std::vector<std::size_t>& batch : batches_of(settings, grid)) {
         std::size_t bytes = 0;
         for (const std::size_t i : batch)
-            bytes += scheme_storage_bytes(*settings.schemes[i], grid);
+            bytes += scheme_storage_bytes(settings, *settings.schemes[i], grid);
         largest_batch = std::max(largest_batch, bytes);
     }
     const std::size_t curves = (grid.output_levels.size() + grid.frame_levels.size()) * settings.schemes.size();

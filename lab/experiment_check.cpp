@@ -40,6 +40,9 @@ std::string value_out_of_range(const experiment& settings)
                + std::to_string(most_outputs);
     if (!is_positive_finite(settings.speed))
         return "--speed: '" + round_trip_text(settings.speed) + "' is not a number A > 0";
+    if (settings.passes < fewest_passes || settings.passes > most_passes)
+        return "--mpdata-passes: " + std::to_string(settings.passes) + " is not in range "
+               + std::to_string(fewest_passes) + " to " + std::to_string(most_passes);
     return {};
 }
 

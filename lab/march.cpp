@@ -62,22 +62,39 @@ void after_sweep(const march_plan& plan, double* current, double* next)
 
 } // namespace
 
-std::size_t march_storage_bytes(int time_levels, int domain_points)
+int march_arrays(int time_levels, int stages)
 {
-    return static_cast<std::size_t>(time_levels) * (static_cast<std::size_t>(domain_points) + 2 * schemes::ghost_points)
-           * sizeof(double);
+    // Stage s + 1 reads stage s and writes a level that stage s + 2 may
+    // overwrite; the last stage writes the new level itself.
+    const int stage_levels = stages <= 1 ? 0 : (stages == 2 ? 1 : 2);
+    return time_levels + stage_levels + (stages > 1 ? 1 : 0);
+}
+
+std::size_t march_storage_bytes(int time_levels, int stages, int domain_points)
+{
+    return static_cast<std::size_t>(march_arrays(time_levels, stages))
+           * (static_cast<std::size_t>(domain_points) + 2 * schemes::ghost_points) * sizeof(double);
 }
 
 lab_march::lab_march(const march_plan& plan) : plan_(plan)
 {
     const std::size_t stride = static_cast<std::size_t>(plan.domain_points) + 2 * schemes::ghost_points;
-    storage_.reset(static_cast<double*>(std::calloc(stride * static_cast<std::size_t>(plan.time_levels), sizeof(double))));
+    const int arrays = march_arrays(plan.time_levels, plan.stages);
+    storage_.reset(static_cast<double*>(std::calloc(stride * static_cast<std::size_t>(arrays), sizeof(double))));
     if (!storage_)
         return;
+    std::array<double*, 7> array{};
+    for (int i = 0; i < arrays; ++i)
+        array[static_cast<std::size_t>(i)] = storage_.get() + static_cast<std::size_t>(i) * stride + schemes::ghost_points;
     for (int i = 0; i < plan.time_levels; ++i)
-        levels_[static_cast<std::size_t>(i)] = storage_.get() + static_cast<std::size_t>(i) * stride + schemes::ghost_points;
+        levels_[static_cast<std::size_t>(i)] = array[static_cast<std::size_t>(i)];
     if (plan.time_levels == 2)
         levels_[2] = levels_[1];
+    if (plan.stages > 1) {
+        stage_levels_ = {array[static_cast<std::size_t>(plan.time_levels)],
+                         array[static_cast<std::size_t>(plan.stages == 2 ? plan.time_levels : plan.time_levels + 1)]};
+        interfaces_ = array[static_cast<std::size_t>(arrays - 1)];
+    }
 }
 
 void lab_march::rotate()
@@ -85,6 +102,22 @@ void lab_march::rotate()
     if (plan_.time_levels == 3)
         std::swap(levels_[2], levels_[1]);
     std::swap(levels_[1], levels_[0]);
+}
+
+// Each stage's level is completed by the domain as a new level is, so the
+// next stage reads ghosts and edges of the stage before, not of level n. A
+// stage is swept on one thread: it writes the interfaces either side of its
+// points, and MPDATA's in place, so blocks side by side would share one.
+void lab_march::step_in_stages()
+{
+    const double* latest = levels_[1];
+    for (int s = 0; s < plan_.stages; ++s) {
+        double* const next = s == plan_.stages - 1 ? levels_[0] : stage_levels_[static_cast<std::size_t>(s % 2)];
+        const schemes::stage_window window{.start = levels_[1], .latest = latest, .interfaces = interfaces_, .stage = s};
+        plan_.stage(window, next, plan_.first_swept, plan_.last_swept, plan_.c);
+        after_sweep(plan_, levels_[1], next);
+        latest = next;
+    }
 }
 
 void lab_march::start_level(const std::function<void(int n, std::span<double> u)>& fill)
@@ -102,9 +135,13 @@ bool lab_march::advance_to(int last, const std::function<bool(int steps)>& keep_
 {
     for (int n = level_; n < last; ++n) {
         before_sweep(plan_, levels_[1], levels_[0]);
-        const schemes::level_window window{.current = levels_[1], .previous = levels_[2], .n = n};
-        sweep_step(plan_, window, levels_[0]);
-        after_sweep(plan_, levels_[1], levels_[0]);
+        if (plan_.stages > 1) {
+            step_in_stages();
+        } else {
+            const schemes::level_window window{.current = levels_[1], .previous = levels_[2], .n = n};
+            sweep_step(plan_, window, levels_[0]);
+            after_sweep(plan_, levels_[1], levels_[0]);
+        }
         rotate();
         level_ = n + 1;
         if (keep_going && !keep_going(level_ - plan_.first_level))

@@ -10,6 +10,8 @@
 #include "schemes/lax_friedrichs.h"
 #include "schemes/lax_wendroff.h"
 #include "schemes/maccormack.h"
+#include "schemes/mpdata.h"
+#include "schemes/weno5.h"
 
 #include <algorithm>
 #include <array>
@@ -18,9 +20,13 @@ namespace lab {
 
 namespace {
 
+constexpr std::string_view total_variation_diminishing = "nonlinear, total-variation diminishing for 0 <= c <= 1";
+constexpr std::string_view flux_limiter = "its flux limiter makes";
+
 // The four programs' schemes are their own point updates, run on the lab's
 // grid with the user's c; then the textbook schemes, first the linear ones,
-// then the limited ones, which differ only in their limiter.
+// then the limited ones, which differ only in their limiter, then the ones
+// of several stages.
 constexpr std::array catalogue{
     lab_scheme{.name = "ftcs", .title = "FTCS", .time_levels = 2, .reach_left = 1, .reach_right = 1,
                .linear = true, .sweep = schemes::sweep<schemes::ftcs::point_update<schemes::level_window>>,
@@ -50,13 +56,33 @@ constexpr std::array catalogue{
                .linear = true, .sweep = schemes::sweep<schemes::fromm::point_update<schemes::level_window>>,
                .amplification = two_level_amplification<schemes::fromm::amplification>, .update_cost = 2.1},
     lab_scheme{.name = "minmod", .title = "minmod", .time_levels = 2, .reach_left = 2, .reach_right = 1,
-               .linear = false, .sweep = schemes::flux_limited::sweep<schemes::limiters::minmod>, .amplification = nullptr, .update_cost = 5.4},
+               .linear = false, .sweep = schemes::flux_limited::sweep<schemes::limiters::minmod>, .amplification = nullptr,
+               .update_cost = 5.4, .nonlinear_verdict = total_variation_diminishing, .nonlinear_courant_max = 1.0,
+               .nonlinear_cause = flux_limiter},
     lab_scheme{.name = "superbee", .title = "superbee", .time_levels = 2, .reach_left = 2, .reach_right = 1,
-               .linear = false, .sweep = schemes::flux_limited::sweep<schemes::limiters::superbee>, .amplification = nullptr, .update_cost = 7.8},
+               .linear = false, .sweep = schemes::flux_limited::sweep<schemes::limiters::superbee>, .amplification = nullptr,
+               .update_cost = 7.8, .nonlinear_verdict = total_variation_diminishing, .nonlinear_courant_max = 1.0,
+               .nonlinear_cause = flux_limiter},
     lab_scheme{.name = "mc", .title = "MC", .time_levels = 2, .reach_left = 2, .reach_right = 1,
-               .linear = false, .sweep = schemes::flux_limited::sweep<schemes::limiters::mc>, .amplification = nullptr, .update_cost = 8.2},
+               .linear = false, .sweep = schemes::flux_limited::sweep<schemes::limiters::mc>, .amplification = nullptr,
+               .update_cost = 8.2, .nonlinear_verdict = total_variation_diminishing, .nonlinear_courant_max = 1.0,
+               .nonlinear_cause = flux_limiter},
     lab_scheme{.name = "van-leer", .title = "van Leer", .time_levels = 2, .reach_left = 2, .reach_right = 1,
-               .linear = false, .sweep = schemes::flux_limited::sweep<schemes::limiters::van_leer>, .amplification = nullptr, .update_cost = 7.5},
+               .linear = false, .sweep = schemes::flux_limited::sweep<schemes::limiters::van_leer>, .amplification = nullptr,
+               .update_cost = 7.5, .nonlinear_verdict = total_variation_diminishing, .nonlinear_courant_max = 1.0,
+               .nonlinear_cause = flux_limiter},
+    lab_scheme{.name = "mpdata", .title = "MPDATA", .time_levels = 2, .reach_left = 1, .reach_right = 1,
+               .linear = false, .sweep = nullptr, .amplification = nullptr, .update_cost = 7.4,
+               .stage = schemes::mpdata::pass,
+               .stages = fewest_passes, .stages_are_passes = true,
+               .nonlinear_verdict = "nonlinear, positive for 0 <= c <= 1", .nonlinear_courant_max = 1.0,
+               .nonlinear_cause = "its antidiffusive Courant numbers, formed from u, make"},
+    lab_scheme{.name = "weno5", .title = "WENO5", .time_levels = 2, .reach_left = 3, .reach_right = 2,
+               .linear = false, .sweep = nullptr, .amplification = nullptr, .update_cost = 54.0,
+               .stage = schemes::weno5::stage,
+               .stages = 3, .stages_are_passes = false,
+               .nonlinear_verdict = "nonlinear, stable for c up to about 1", .nonlinear_courant_max = 1.0,
+               .nonlinear_cause = "its reconstruction's weights, formed from u, make"},
 };
 
 } // namespace

@@ -81,6 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         check_case{"more outputs than steps", [](lab::experiment& s) { s.outputs = 200, s.end_time = 0.1; },
                    "--outputs: 200 outputs are more than the 13 steps"},
         check_case{"a speed below 0", [](lab::experiment& s) { s.speed = -1.0; }, "--speed: '-1' is not a number A > 0"},
+        check_case{"five passes", [](lab::experiment& s) { s.passes = 5; }, "--mpdata-passes: 5 is not in range 2 to 4"},
         check_case{"a profile not finite at a grid point",
                    // x_3 = 3 (1/20), rounded twice
                    [](lab::experiment& s) { use_profile(s, "x > 0.1 && x < 0.2 ? sqrt(-1) : 0"), s.intervals = 20; },

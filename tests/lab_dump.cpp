@@ -42,6 +42,10 @@ constexpr std::array dump_cases{
               0.5},
     dump_case{"maccormack-inflow-sine", "maccormack", "sine", "inflow", 0.45, 50, 0.7},
     dump_case{"fromm-periodic-gaussian-square", "fromm", "gaussian-square", "periodic", 0.8, 64, 0.5},
+    // The schemes of several stages on the inflow domain, where each stage's
+    // edges and ghosts come from the rule; the square leaves through x = 1.
+    dump_case{"mpdata-inflow-sine", "mpdata", "sine", "inflow", 0.45, 50, 0.7},
+    dump_case{"weno5-inflow-square", "weno5", "square", "inflow", 0.45, 301, 0.8},
 };
 
 void write_double(std::FILE* out, double value)

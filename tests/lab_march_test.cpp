@@ -96,6 +96,8 @@ std::vector<double> marched_level(const lab_scheme& scheme, const domain_rule& r
         .first_level = scheme.time_levels - 2,
         .last_level = steps,
         .visited_levels = last,
+        .stage = scheme.stage,
+        .stages = scheme.stages,
     };
     const march_hooks hooks{
         .fill_start = [&](int, std::span<double> u) { std::ranges::copy(start, u.begin()); },

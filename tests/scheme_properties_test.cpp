@@ -1,8 +1,10 @@
 // The lab's schemes against what the mathematics says of them, one row per
 // scheme and property, each through the scheme's catalogue record:
 // - consistency: u = alpha + beta (x - a t) solves the equation, and every
-//   scheme here is exact on linear data in exact arithmetic (the limited ones
-//   see theta = 1 there, phi(1) = 1, and are Lax-Wendroff);
+//   linear scheme here is exact on linear data in exact arithmetic (so are
+//   the limited ones, which see theta = 1 there, phi(1) = 1, and are
+//   Lax-Wendroff, and WENO5, whose parabolas are all exact there); MPDATA's
+//   defect vanishes faster than dt;
 // - the exact shift at c = 1, where upwind, Lax-Wendroff, Beam-Warming and
 //   the limited schemes hand u_{j-1} on, exactly on 0s and 1s;
 // - total variation on the periodic domain: never growing for the TVD
@@ -11,7 +13,10 @@
 //   schemes' correction, which vanishes with the second difference, so the
 //   L1 error after one period must fall fourfold as dx halves;
 // - mass on the periodic domain: the differences telescope, so the sum is
-//   kept from each level to the next one the scheme steps to.
+//   kept from each level to the next one the scheme steps to;
+// - positivity of MPDATA's donor-cell passes, and the small over- and
+//   undershoots of WENO5's weighted reconstruction at a jump.
+// Consistency and mass hold for every scheme, and run over the catalogue.
 // And each limiter against closed values of phi.
 
 #include "lab/march.h"
@@ -19,6 +24,7 @@
 #include "schemes/flux_limited.h"
 #include "table_rows.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cfloat>
@@ -50,29 +56,51 @@ const lab_scheme& scheme_named(std::string_view name)
 // Values u(j, n) of a grid function at points j and levels n.
 using grid_function = std::function<double(int j, int n)>;
 
-// A few levels as the march keeps them: points 0..P-1 with ghost points on
-// either side, all filled from the grid function.
+// A few levels as the march keeps them: points 0..P-1 with `margin` points
+// on either side, all filled from the grid function.
 struct filled_level {
     std::vector<double> storage;
-    double* at_point_0() { return storage.data() + schemes::ghost_points; }
+    int margin;
+    double* at_point_0() { return storage.data() + margin; }
 };
 
-filled_level fill_level(const grid_function& u, int points, int n)
+filled_level fill_level(const grid_function& u, int points, int n, int margin)
 {
-    filled_level level{std::vector<double>(static_cast<std::size_t>(points + 2 * schemes::ghost_points))};
-    for (int j = -schemes::ghost_points; j < points + schemes::ghost_points; ++j)
+    filled_level level{std::vector<double>(static_cast<std::size_t>(points + 2 * margin)), margin};
+    for (int j = -margin; j < points + margin; ++j)
         level.at_point_0()[j] = u(j, n);
     return level;
 }
 
-// The scheme's one step from level n (and n - 1) of u, at points 0..P-1.
+// The scheme's one step from level n (and n - 1) of u, at points 0..P-1. A
+// scheme of several stages sweeps each stage wider than the next by a stage's
+// reach on either side, so that every value the last stage reads was made
+// from the grid function, as the ghosts of the one-stage schemes are.
 std::vector<double> step_from(const lab_scheme& scheme, const grid_function& u, int points, int n, double c)
 {
-    filled_level current = fill_level(u, points, n);
-    filled_level previous = fill_level(u, points, n - 1);
-    const schemes::level_window window{.current = current.at_point_0(), .previous = previous.at_point_0(), .n = n};
+    const int reach = std::max(scheme.reach_left, scheme.reach_right);
+    const int margin = schemes::ghost_points + scheme.stages * reach;
+    filled_level current = fill_level(u, points, n, margin);
+    filled_level previous = fill_level(u, points, n - 1, margin);
     std::vector<double> next(static_cast<std::size_t>(points));
-    scheme.sweep(window, next.data(), 0, points - 1, c);
+    if (scheme.stages == 1) {
+        const schemes::level_window window{.current = current.at_point_0(), .previous = previous.at_point_0(), .n = n};
+        scheme.sweep(window, next.data(), 0, points - 1, c);
+        return next;
+    }
+    const grid_function unset = [](int, int) { return std::numeric_limits<double>::quiet_NaN(); };
+    std::array<filled_level, 2> stage_levels{fill_level(unset, points, n, margin), fill_level(unset, points, n, margin)};
+    filled_level interfaces = fill_level(unset, points, n, margin);
+    const double* latest = current.at_point_0();
+    for (int s = 0; s < scheme.stages; ++s) {
+        const int wider = (scheme.stages - 1 - s) * reach;
+        double* const out = stage_levels[static_cast<std::size_t>(s % 2)].at_point_0();
+        const schemes::stage_window window{
+            .start = current.at_point_0(), .latest = latest, .interfaces = interfaces.at_point_0(), .stage = s};
+        scheme.stage(window, out, -wider, points - 1 + wider, c);
+        latest = out;
+    }
+    std::copy(latest, latest + points, next.begin());
     return next;
 }
 
@@ -87,23 +115,46 @@ double rounding_of(double magnitude)
     return 16.0 * DBL_EPSILON * magnitude;
 }
 
-void check_consistency(const lab_scheme& scheme)
+// The largest |S(u) - u(n + 1)| over the points after one step from linear
+// data u = alpha + beta (x - a t), at a = 1 and dt = c dx.
+double linear_defect(const lab_scheme& scheme, double c, double alpha, double beta, double dx, double& magnitude)
 {
     constexpr int points = 24;
-    constexpr double dx = 1.0 / 64.0;
+    // Level 5 is well away from t = 0.
+    const grid_function linear = [&](int j, int n) { return alpha + beta * (j * dx - n * (c * dx)); };
+    const int n = 5;
+    const std::vector<double> next = step_from(scheme, linear, points, n, c);
+    double defect = 0.0;
+    for (int j = 0; j < points; ++j)
+        defect = std::max(defect, std::abs(next[static_cast<std::size_t>(j)] - linear(j, n + 1)));
+    magnitude = std::abs(alpha) + std::abs(beta) * (points + 8) * dx;
+    return defect;
+}
+
+// Consistency: the one-step defect on data that solve the equation vanishes
+// faster than dt as dx does. A consistent linear scheme is exact on linear
+// data, and every linear scheme here must leave only rounding there. A
+// nonlinear one need not (MPDATA's antidiffusive Courant number divides by u
+// and leaves a defect of order dx^3); its defect over dt must fall as dx
+// halves, well below the half of a defect of order dt, where the scheme
+// would solve another equation.
+void check_consistency(const lab_scheme& scheme)
+{
     for (const double c : {0.3, 0.8}) {
         for (const auto& profile : {std::pair{0.75, 1.3}, std::pair{-0.4, -2.6}}) {
             const double alpha = profile.first;
             const double beta = profile.second;
             SCOPED_TRACE("c " + std::to_string(c) + ", alpha " + std::to_string(alpha) + ", beta "
                          + std::to_string(beta));
-            // a = 1, dt = c dx; level 5 is well away from t = 0.
-            const grid_function linear = [&](int j, int n) { return alpha + beta * (j * dx - n * (c * dx)); };
-            const int n = 5;
-            const std::vector<double> next = step_from(scheme, linear, points, n, c);
-            const double tolerance = rounding_of(std::abs(alpha) + std::abs(beta) * (points + 8) * dx);
-            for (int j = 0; j < points; ++j)
-                EXPECT_NEAR(next[static_cast<std::size_t>(j)], linear(j, n + 1), tolerance) << "point " << j;
+            double magnitude = 0.0;
+            const double coarser = linear_defect(scheme, c, alpha, beta, 1.0 / 64.0, magnitude);
+            if (scheme.linear) {
+                EXPECT_LE(coarser, rounding_of(magnitude));
+                continue;
+            }
+            const double finer = linear_defect(scheme, c, alpha, beta, 1.0 / 128.0, magnitude);
+            // finer / (dt / 2) <= (3/4) coarser / dt, past rounding.
+            EXPECT_LE(finer, rounding_of(magnitude) + 0.375 * coarser) << "defect " << coarser << " at dx = 1/64";
         }
     }
 }
@@ -157,7 +208,7 @@ constexpr periodic_data gaussian{"gaussian-square", gaussian_square};
 // three-level scheme takes its second level so), showing every level to the
 // visitor.
 void march_periodic(const lab_scheme& scheme, const periodic_data& data, int points, double c, int steps,
-                    const std::function<void(int n, std::span<const double> u)>& visit)
+                    const std::function<void(int n, std::span<const double> u)>& visit, int stages = 0)
 {
     const double dx = 1.0 / points;
     std::vector<int> every_level(static_cast<std::size_t>(steps + 1));
@@ -174,6 +225,8 @@ void march_periodic(const lab_scheme& scheme, const periodic_data& data, int poi
         .first_level = scheme.time_levels - 2,
         .last_level = steps,
         .visited_levels = every_level,
+        .stage = scheme.stage,
+        .stages = stages > 0 ? stages : scheme.stages,
     };
     const lab::march_hooks hooks{
         .fill_start =
@@ -263,6 +316,37 @@ void check_mass(const lab_scheme& scheme)
     }
 }
 
+// A donor-cell pass with |Courant| <= 1 at every interface makes each new
+// value a combination of old ones with non-negative weights; MPDATA's
+// passes all are, for 0 <= c <= 1 and any number of them.
+void check_stays_non_negative(const lab_scheme& scheme)
+{
+    for (int passes = lab::fewest_passes; passes <= lab::most_passes; ++passes) {
+        for (const double c : courant_numbers) {
+            SCOPED_TRACE(std::to_string(passes) + " passes, c " + std::to_string(c));
+            double smallest = 0.0;
+            march_periodic(
+                scheme, gaussian, 100, c, 250,
+                [&](int, std::span<const double> u) { smallest = std::min(smallest, *std::ranges::min_element(u)); },
+                passes);
+            EXPECT_EQ(smallest, 0.0);
+        }
+    }
+}
+
+// The square pulse at c = 0.5, J = 200, for one period: the weights all but
+// drop a parabola that crosses a jump, so the over- and undershoots stay
+// small, though not 0 as a limited scheme's are.
+void check_small_overshoot_at_a_jump(const lab_scheme& scheme)
+{
+    double overshoot = 0.0;
+    march_periodic(scheme, square, 200, 0.5, 400, [&](int, std::span<const double> u) {
+        overshoot = std::max({overshoot, *std::ranges::max_element(u) - 1.0, -*std::ranges::min_element(u)});
+    });
+    EXPECT_LT(overshoot, 1e-2);
+    EXPECT_GT(overshoot, 0.0);
+}
+
 double sine_wave(double x)
 {
     return std::sin(2.0 * std::numbers::pi * x);
@@ -309,7 +393,7 @@ struct property {
 const std::vector<property>& properties()
 {
     static const std::vector<property> table{
-        {"gives_the_exact_new_value_on_linear_data_to_rounding", check_consistency, {}},
+        {"is_consistent_on_linear_data", check_consistency, {}},
         {"hands_on_u_j_minus_1_at_c_1_exactly_on_0s_and_1s", check_exact_shift,
          {"upwind", "lax-wendroff", "maccormack", "beam-warming", "fromm", "minmod", "superbee", "mc", "van-leer"}},
         {"never_lets_the_total_variation_grow", check_total_variation_never_grows,
@@ -319,6 +403,8 @@ const std::vector<property>& properties()
          {"leapfrog", "rhombus", "lax-wendroff", "maccormack", "beam-warming", "fromm", "minmod", "superbee", "mc",
           "van-leer"}},
         {"keeps_its_mass_on_the_periodic_domain", check_mass, {}},
+        {"keeps_a_non_negative_profile_non_negative", check_stays_non_negative, {"mpdata"}},
+        {"over_and_undershoots_a_jump_by_less_than_a_hundredth", check_small_overshoot_at_a_jump, {"weno5"}},
     };
     return table;
 }
@@ -354,7 +440,7 @@ INSTANTIATE_TEST_SUITE_P(, SchemeProperty, testing::ValuesIn(property_rows()), r
 TEST(SchemeCatalogue, lists_the_schemes_in_their_order)
 {
     EXPECT_EQ(lab::scheme_name_list(), "ftcs, leapfrog, upwind, rhombus, lax-friedrichs, lax-wendroff, maccormack, "
-                                       "beam-warming, fromm, minmod, superbee, mc, van-leer");
+                                       "beam-warming, fromm, minmod, superbee, mc, van-leer, mpdata, weno5");
 }
 
 struct limiter_row {

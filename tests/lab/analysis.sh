@@ -35,6 +35,12 @@ expect_near() { # what value expected tolerance
         fail "$1 is $2, expected $3 within $4"
 }
 
+# value >= least
+expect_at_least() { # what value least
+    python3 -c "import sys; v, l = map(float, sys.argv[1:]); sys.exit(0 if v >= l else 1)" "$2" "$3" ||
+        fail "$1 is $2, expected at least $3"
+}
+
 expect_header() { # file header
     [ "$(head -1 "$1")" = "$2" ] || fail "$(basename "$1") header: $(head -1 "$1")"
 }
@@ -96,6 +102,15 @@ stability-defaults)
             fail "$scheme is not reported as nonlinear"
         [ -z "$(csv_field "$csv" scheme $scheme largest_amplification)" ] || fail "$scheme has a |G|"
     done
+    # The schemes of several stages state their own behaviour and range.
+    while IFS='|' read -r scheme verdict; do
+        [ "$(csv_field "$csv" scheme $scheme verdict)" = "$verdict" ] || fail "$scheme's verdict: $(csv_field "$csv" scheme $scheme verdict)"
+        [ "$(csv_field "$csv" scheme $scheme stable_courant_max)" = 1 ] || fail "$scheme is not stated stable up to c = 1"
+        [ -z "$(csv_field "$csv" scheme $scheme largest_amplification)" ] || fail "$scheme has a |G|"
+    done <<'TABLE'
+mpdata|nonlinear, positive for 0 <= c <= 1
+weno5|nonlinear, stable for c up to about 1
+TABLE
     # theta on 2048 points, c on 3000, with 1 and 2 among them.
     [ "$(wc -l <"$results/amplification.csv")" -eq 2049 ] || fail "amplification.csv has no 2048 thetas"
     [ "$(wc -l <"$results/data/stability_diagram.csv")" -eq 3001 ] || fail "the stability diagram has no 3000 c"
@@ -164,6 +179,12 @@ convergence-orders)
         scheme=${row%:*}
         expect_near "$scheme's L2 order on the finest pair" "$(finest_order "$scheme")" "${row#*:}" 0.05
     done
+    # WENO5's fifth-order space error is bounded by its Runge-Kutta step's
+    # third-order time error at a fixed c. MPDATA's correction fails near the
+    # sine's zeros, where the variable-sign form divides by a sum near 0: there
+    # it is first order.
+    expect_at_least "WENO5's L2 order on the finest pair" "$(finest_order weno5)" 2.9
+    expect_near "MPDATA's L2 order on the sine" "$(finest_order mpdata)" 1 0.1
     # FTCS's round-off grows by 1.28 per step: its finest runs diverge and
     # have no orders.
     csv_awk '$col["scheme"] == "ftcs" && $col["points"] == 2560 && $col["status"] == "diverged" && $col["l2_error"] == "" &&
@@ -173,6 +194,22 @@ convergence-orders)
     ! grep -q -i -E '(^|,)-?(nan|inf)' "$csv" || fail "convergence.csv holds NaN or inf"
     expect_complete_png "$results/figures/convergence.png"
     grep -q "slope 1" "$results/figures.gp" && grep -q "slope 2" "$results/figures.gp" || fail "no reference slopes"
+    ;;
+convergence-orders-away-from-the-time-error)
+    # MPDATA on a profile that keeps away from 0 is second order.
+    run_lab convergence --schemes mpdata --profile '2+sin(2*_pi*x)' --results-dir "$results/positive"
+    expect_status $? 0
+    order=$(csv_awk '$col["points"] == 2560 { print $col["l2_order"] }' "$results/positive/convergence.csv")
+    expect_near "MPDATA's L2 order on 2 + sine" "$order" 2 0.05
+    # At c = 0.1 the time error, of order c^3 dx^3, stays below WENO5's space
+    # error, of order dx^5, on J = 40 to 160; past that it takes over.
+    run_lab convergence --schemes weno5 --courant 0.1 --points 40 --refinements 3 --results-dir "$results/small-c"
+    expect_status $? 0
+    csv=$results/small-c/convergence.csv
+    for points in 80 160; do
+        order=$(csv_awk -v j=$points '$col["points"] == j { print $col["l2_order"] }' "$csv")
+        expect_at_least "WENO5's L2 order from J = $((points / 2)) to $points at c = 0.1" "$order" 4.5
+    done
     ;;
 convergence-threads)
     # The same bytes on one thread as on all cores.
@@ -209,6 +246,7 @@ bad-input)
 X=1|stability --courant 0|--courant
 X=1|stability --courant 11|--courant
 X=1|stability --schemes upwind,nonsense|unknown scheme 'nonsense'
+X=1|convergence --mpdata-passes 1|--mpdata-passes
 X=1|stability --wavelength-points 30|--wavelength-points: m = 30 does not divide J = 100
 X=1|stability --wavelength-points 2|--wavelength-points
 X=1|stability --points 3|--points

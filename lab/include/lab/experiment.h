@@ -29,6 +29,7 @@ struct experiment {
     double end_time = 1.0; // as asked; the grid reaches the nearest whole step
     int outputs = 4;       // K
     double speed = 1.0;
+    int passes = fewest_passes; // an iterated scheme's passes (MPDATA's)
     // The largest error against time is measured at about this many levels
     // (0: at the output levels only, as a refinement study needs), or at the
     // count affordable_measured_levels chooses.

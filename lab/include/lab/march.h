@@ -30,6 +30,11 @@ struct march_plan {
     int first_level;    // the last starting level: 0, or 1 for a three-level scheme
     int last_level;     // N
     std::span<const int> visited_levels; // increasing, each in 0..N
+    // A scheme of several stages in a step takes `stage` that many times,
+    // with each stage's level completed by the domain as a new level is; its
+    // sweep is then none.
+    schemes::stage_function stage = nullptr;
+    int stages = 1;
 };
 
 struct march_hooks {
@@ -69,15 +74,24 @@ public:
 
 private:
     void rotate();
+    void step_in_stages();
 
     march_plan plan_;
     std::unique_ptr<double[], free_storage> storage_;
     // levels_[0] is the one being written, levels_[1] level n, levels_[2] level n - 1.
     std::array<double*, 3> levels_{};
+    // The stages' own levels, two at most, which take turns, and the values
+    // the stages keep per interface.
+    std::array<double*, 2> stage_levels_{};
+    double* interfaces_ = nullptr;
     int level_ = -1;
 };
 
-// The bytes the march's levels take for P points.
-std::size_t march_storage_bytes(int time_levels, int domain_points);
+// The arrays a march keeps: the scheme's time levels and the one it writes,
+// and for a scheme of several stages its stages' levels and its interfaces.
+int march_arrays(int time_levels, int stages);
+
+// The bytes the march's arrays take for P points.
+std::size_t march_storage_bytes(int time_levels, int stages, int domain_points);
 
 } // namespace lab

@@ -22,13 +22,31 @@ struct lab_scheme {
     int reach_left;         // the update reads points j - reach_left ..
     int reach_right;        // .. j + reach_right
     bool linear;            // whether a Fourier mode is its own image
-    schemes::sweep_function sweep;
+    schemes::sweep_function sweep;        // a one-stage scheme's step; none for one of several stages
     amplification_function amplification; // a linear scheme's G; none for a nonlinear one
     // The time of one point update against upwind's, measured by
     // bench/lab_schemes_bench at J = 10^6; it weighs the march against the
     // measuring of a run (see affordable_measured_levels).
     double update_cost = 1.0;
+    // A scheme of several stages in a step (Runge-Kutta stages, corrective
+    // passes): its stage, taken `stages` times, each stage's level completed
+    // by the domain; its reach is a stage's. Where the stages are passes
+    // that the user chooses, the experiment's count overrides `stages`.
+    schemes::stage_function stage = nullptr;
+    int stages = 1;
+    bool stages_are_passes = false;
+    // What the stability analysis states of a nonlinear scheme, which has no
+    // G to find it from: its behaviour, the c up to which it holds, and the
+    // words that name what makes each step depend on u ("its flux limiter
+    // makes"), for the report's prose.
+    std::string_view nonlinear_verdict = {};
+    double nonlinear_courant_max = 0.0;
+    std::string_view nonlinear_cause = {};
 };
+
+// The corrective passes of an iterated scheme, the first pass included.
+inline constexpr int fewest_passes = 2;
+inline constexpr int most_passes = 4;
 
 std::span<const lab_scheme> lab_schemes();
 

@@ -50,9 +50,7 @@ enum class stability_verdict {
 };
 std::string_view verdict_text(stability_verdict verdict);
 
-// What the limited schemes are reported as, having no G.
-inline constexpr std::string_view nonlinear_verdict = "nonlinear, total-variation diminishing for 0 <= c <= 1";
-inline constexpr double nonlinear_courant_max = 1.0;
+// A nonlinear scheme, having no G, is reported as its catalogue record says.
 
 // The largest |G| over theta and over both roots of a three-level scheme: the
 // largest of the samples, then refined by Brent's method between the samples

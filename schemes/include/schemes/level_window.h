@@ -9,9 +9,9 @@
 
 namespace schemes {
 
-// Ghost points on each side of a level: the widest stencil reaches j - 2 and
-// j + 1, and the programs' ghost row sits inside the domain.
-inline constexpr int ghost_points = 2;
+// Ghost points on each side of a level: the widest stencil, WENO5's, reaches
+// j - 3 and j + 2, and the programs' ghost row sits inside the domain.
+inline constexpr int ghost_points = 3;
 
 struct level_window {
     const double* current;  // level n, element 0 is point 0
@@ -75,5 +75,22 @@ void sweep(const level_window& u, double* next, int first, int last, double c)
 {
     widest_sweep<sweep_points<point_update>>(u, next, first, last, c);
 }
+
+// A scheme of several stages in a step (a Runge-Kutta step, the passes of an
+// iterated scheme) writes each stage's values at the swept points from the
+// start level and the stage before; the march gives each stage's level its
+// edges and ghosts, as it does each new level, before the next stage reads it.
+// Between stages a scheme may keep one value per interface, j + 1/2 at
+// element j, in an array with a level's ghost room: stage s writes the
+// interfaces first - 1/2 .. last + 1/2 and may read there what stage s - 1
+// wrote.
+struct stage_window {
+    const double* start;  // level n
+    const double* latest; // the stage before; level n for stage 0
+    double* interfaces;   // the per-interface values the stages keep
+    int stage;            // 0 for the first
+};
+
+using stage_function = void (*)(const stage_window& u, double* next, int first, int last, double c);
 
 } // namespace schemes
