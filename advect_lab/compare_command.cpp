@@ -35,8 +35,9 @@ void note_end_time(const experiment& settings, const experiment_grid& grid)
 {
     if (std::fabs(grid.end_time - settings.end_time) <= 1e-12 * settings.end_time)
         return;
-    report("note: T = " + round_trip_text(settings.end_time) + " is not a whole number of steps of dt = "
-           + round_trip_text(grid.time_step) + "; the run ends at T = " + round_trip_text(grid.end_time) + " ("
+    report("note: T = " + number_apart(settings.end_time, grid.end_time) + " is not a whole number of steps of dt = "
+           + console_number(grid.time_step) + "; the run ends at T = " + number_apart(grid.end_time, settings.end_time)
+           + " ("
            + std::to_string(grid.steps) + " steps)");
 }
 
@@ -97,7 +98,7 @@ std::optional<compare_record> run_compare(const experiment& settings)
         return std::nullopt;
 
     const std::string caption = experiment_caption(settings, grid);
-    print(caption + " (" + std::to_string(grid.steps) + " steps of dt = " + round_trip_text(grid.time_step) + ")\n\n");
+    print(caption + " (" + std::to_string(grid.steps) + " steps of dt = " + console_number(grid.time_step) + ")\n\n");
     print(format_console_table(run_kind::compare, result.schemes));
     for (const scheme_outcome& outcome : result.schemes)
         report_divergence(outcome);

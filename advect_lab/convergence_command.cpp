@@ -88,9 +88,9 @@ void note_end_times(const std::vector<study_grid>& grids)
         const double asked = study.settings.end_time;
         if (std::fabs(study.grid.end_time - asked) <= 1e-12 * asked)
             continue;
-        report("note: on J = " + std::to_string(study.settings.intervals) + ", T = " + round_trip_text(asked)
-               + " is not a whole number of steps of dt = " + round_trip_text(study.grid.time_step) + "; that run ends at T = "
-               + round_trip_text(study.grid.end_time) + " (" + std::to_string(study.grid.steps) + " steps)");
+        report("note: on J = " + std::to_string(study.settings.intervals) + ", T = " + number_apart(asked, study.grid.end_time)
+               + " is not a whole number of steps of dt = " + console_number(study.grid.time_step) + "; that run ends at T = "
+               + number_apart(study.grid.end_time, asked) + " (" + std::to_string(study.grid.steps) + " steps)");
     }
 }
 
@@ -300,8 +300,8 @@ std::optional<convergence_record> run_convergence(const experiment& coarsest, co
 
     const std::string caption = coarsest.profile.name() + ", "
                                 + std::string(coarsest.boundary->caption)
-                                + ", c = " + round_trip_text(coarsest.courant_number) + ", T = "
-                                + round_trip_text(coarsest.end_time) + ", J = "
+                                + ", c = " + console_number(coarsest.courant_number) + ", T = "
+                                + console_number(coarsest.end_time) + ", J = "
                                 + std::to_string(grids.front().settings.intervals) + " to "
                                 + std::to_string(grids.back().settings.intervals);
     print(caption + "; orders log2(E(J) / E(2J)) on the finest pair, J = "

@@ -119,8 +119,15 @@ CLI::Validator decimal_number(bool whole)
 
 void add_scheme_option(CLI::App& command, std::string& schemes)
 {
+    // Left out, the option means every scheme; given empty, it names none.
     command.add_option("--schemes", schemes, "comma-separated, from: " + scheme_name_list() + " (default: all)")
-        ->type_name("LIST");
+        ->type_name("LIST")
+        ->check(CLI::Validator(
+            [](std::string& list) {
+                return list.empty() ? "the list is empty: give one scheme or more from " + scheme_name_list()
+                                    : std::string{};
+            },
+            ""));
 }
 
 void add_courant_option(CLI::App& command, double& courant_number)

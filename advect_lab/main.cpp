@@ -40,6 +40,27 @@ std::optional<int> thread_limit(std::string& why_not)
     return threads;
 }
 
+// CLI11's messages for a word no option takes, an option given twice and an
+// option without its value, in the lab's own words; every other message is
+// CLI11's own, which already names the option.
+std::string parse_failure_text(const CLI::ParseError& error, const CLI::App& app)
+{
+    const std::string text = error.what();
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+        std::string words;
+        for (const std::string& word : app.remaining(true))
+            words += (words.empty() ? "'" : " '") + word + "'";
+        return "no option takes " + words;
+    }
+    const std::size_t colon = text.find(": ");
+    const std::string option = colon == std::string::npos ? std::string{} : text.substr(0, colon);
+    if (!option.empty() && text.find(": At Most ") != std::string::npos)
+        return option + ": given more than once; give it once";
+    if (!option.empty() && text.ends_with(" missing"))
+        return option + ": its value is missing";
+    return text;
+}
+
 } // namespace
 
 int run_lab(int argc, char** argv)
@@ -72,7 +93,7 @@ int run_lab(int argc, char** argv)
     } catch (const CLI::CallForHelp&) {
         return print(app.help()) ? EXIT_SUCCESS : EXIT_FAILURE;
     } catch (const CLI::ParseError& error) {
-        report(std::string(error.what()) + "; try --help");
+        report(parse_failure_text(error, app) + "; try --help");
         return usage_error;
     }
 

@@ -92,11 +92,11 @@ std::string scheme_paragraph(const scheme_outcome& outcome)
     if (last_ok == rows.rend())
         return "No output time has finite values.";
     const level_measures& last = *last_ok;
-    const std::string time = round_trip_text(last.time);
+    const std::string time = console_number(last.time);
     std::string text;
     const auto diverged = std::ranges::find_if_not(rows, finite);
     if (diverged != rows.end())
-        text += "It diverges: at t = " + round_trip_text(diverged->time)
+        text += "It diverges: at t = " + console_number(diverged->time)
                 + " its values are no longer finite, and the figures end at t = " + time + ". ";
 
     const auto at_first = [&](double level_measures::*member) { return table_value(first, member); };
@@ -136,7 +136,7 @@ std::string scheme_paragraph(const scheme_outcome& outcome)
 std::string stability_paragraph(const scheme_stability& analysis, double courant_number)
 {
     const std::string verdict(verdict_of(analysis));
-    const std::string c = round_trip_text(courant_number);
+    const std::string c = console_number(courant_number);
     if (!analysis.scheme->linear)
         return "It is " + verdict + ": " + std::string(analysis.scheme->nonlinear_cause)
                + " each step depend on the solution itself, so no one growth factor per mode describes it.";
@@ -264,10 +264,10 @@ std::vector<std::pair<std::string, std::string>> compare_settings(const compare_
         {"experiment", experiment_caption(settings, grid)},
         {"schemes", schemes},
         {"profile u0(x)", settings.profile.name()},
-        {"grid", "J = " + std::to_string(settings.intervals) + " intervals, dx = " + round_trip_text(grid.grid_spacing)
+        {"grid", "J = " + std::to_string(settings.intervals) + " intervals, dx = " + console_number(grid.grid_spacing)
                      + ", " + std::to_string(grid.domain_points) + " points"},
-        {"time", std::to_string(grid.steps) + " steps of dt = " + round_trip_text(grid.time_step) + " to T = "
-                     + round_trip_text(grid.end_time) + ", speed a = " + round_trip_text(settings.speed)},
+        {"time", std::to_string(grid.steps) + " steps of dt = " + console_number(grid.time_step) + " to T = "
+                     + console_number(grid.end_time) + ", speed a = " + console_number(settings.speed)},
         {"output times", std::to_string(grid.output_levels.size()) + ", evenly spaced from t = 0 to T"},
         {"animations", std::to_string(grid.frame_levels.size()) + " levels per scheme"},
     };
@@ -304,9 +304,9 @@ std::vector<std::pair<std::string, std::string>> programs_settings()
         const frame_settings& frame = program.run.frame;
         settings.emplace_back(
             std::string(program.program),
-            std::string(program_scheme(program).title) + ": points x = 0 .. " + round_trip_text(frame.last_point * frame.grid_spacing)
-                + " with dx = " + round_trip_text(frame.grid_spacing) + ", " + std::to_string(frame.last_level)
-                + " steps of dt = " + round_trip_text(frame.time_step) + ", speed a = " + round_trip_text(frame.speed));
+            std::string(program_scheme(program).title) + ": points x = 0 .. " + console_number(frame.last_point * frame.grid_spacing)
+                + " with dx = " + console_number(frame.grid_spacing) + ", " + std::to_string(frame.last_level)
+                + " steps of dt = " + console_number(frame.time_step) + ", speed a = " + console_number(frame.speed));
     }
     return settings;
 }
@@ -326,7 +326,7 @@ report_part programs_part()
             for (const scheme_outcome& outcome : record->outcomes)
                 section.notes.push_back({.name = outcome.name,
                                          .title = outcome.title + " (" + outcome.name + "), c = "
-                                                  + round_trip_text(outcome.courant_number),
+                                                  + console_number(outcome.courant_number),
                                          .paragraph = scheme_paragraph(outcome)});
             return write_section_files(directory, record->files, section);
         },
@@ -350,10 +350,10 @@ report_part stability_part()
                 schemes += (schemes.empty() ? "" : ", ") + std::string(analysis.scheme->title);
             section.settings = {
                 {"schemes", record.every_scheme ? "all" : schemes},
-                {"Courant number c", round_trip_text(record.courant_number)},
-                {"grid", "J = " + std::to_string(record.setting.points) + ", a = " + round_trip_text(record.setting.speed)},
+                {"Courant number c", console_number(record.courant_number)},
+                {"grid", "J = " + std::to_string(record.setting.points) + ", a = " + console_number(record.setting.speed)},
                 {"sine and wave packet", "m = " + std::to_string(record.setting.wavelength_points)
-                                             + " points per wavelength, T = " + round_trip_text(record.setting.grid.end_time)
+                                             + " points per wavelength, T = " + console_number(record.setting.grid.end_time)
                                              + " (" + std::to_string(record.setting.grid.steps) + " steps)"},
             };
             for (const scheme_stability& analysis : record.analyses)
@@ -442,8 +442,11 @@ int run_report_command(const report_options& options)
                              .figures = {}, .notes = {}, .missing = {}, .files = {}};
         if (const int status = part.run((results / part.id).string(), section); status != 0)
             return status;
-        if (section.figures.empty())
+        if (section.figures.empty()) {
             section.missing = "No figures: gnuplot was not there to draw them.";
+            // Nor any animation, so the settings name none.
+            std::erase_if(section.settings, [](const auto& setting) { return setting.first == "animations"; });
+        }
         sections.push_back(std::move(section));
     }
 

@@ -32,6 +32,18 @@ std::string duration_text(double seconds)
     return std::to_string(whole / 60) + " min " + std::to_string(whole % 60) + " s";
 }
 
+// 1.01e+03 M reads badly: a rate in millions up to a thousand, then in
+// billions.
+std::string rate_text(double per_second)
+{
+    char text[32];
+    if (per_second >= 999.5e6)
+        std::snprintf(text, sizeof text, "%.3g G", per_second / 1e9);
+    else
+        std::snprintf(text, sizeof text, "%.3g M", per_second / 1e6);
+    return text;
+}
+
 } // namespace
 
 bool memory_available(std::size_t bytes)
@@ -91,8 +103,8 @@ void progress_line::show()
         const double rate = done / elapsed;
         const double left = rate > 0.0 ? (static_cast<double>(total_) - done) / rate : 0.0;
         char line[160];
-        std::snprintf(line, sizeof line, "\r\033[Kadvect_lab: %3.0f%% done, %.3g M point updates/s, %s left",
-                      100.0 * share, rate / 1e6, duration_text(left).c_str());
+        std::snprintf(line, sizeof line, "\r\033[Kadvect_lab: %3.0f%% done, %s point updates/s, %s left",
+                      100.0 * share, rate_text(rate).c_str(), duration_text(left).c_str());
         [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, std::char_traits<char>::length(line));
         shown_ = true;
     }
@@ -112,7 +124,7 @@ bool run_completed(const experiment_result& result)
         report("cannot obtain the memory for the run");
         return false;
     case run_end::exact_not_finite:
-        report("the profile's exact solution is not finite at t = " + round_trip_text(result.fault_time)
+        report("the profile's exact solution is not finite at t = " + console_number(result.fault_time)
                + ": u0 must be a finite number everywhere on [0, 1]");
         return false;
     }

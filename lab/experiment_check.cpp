@@ -26,20 +26,20 @@ std::string value_out_of_range(const experiment& settings)
         if (scheme == nullptr)
             return "--schemes: an unknown scheme; the schemes are " + scheme_name_list();
     if (!is_positive_finite(settings.courant_number) || settings.courant_number > largest_courant_number)
-        return "--courant: '" + round_trip_text(settings.courant_number) + "' is not a number with 0 < C <= "
-               + round_trip_text(largest_courant_number);
+        return "--courant: '" + console_number(settings.courant_number) + "' is not a number with 0 < C <= "
+               + console_number(largest_courant_number);
     if (settings.intervals < fewest_intervals || settings.intervals > most_intervals)
         return "--points: " + std::to_string(settings.intervals) + " is not in range " + std::to_string(fewest_intervals)
                + " to " + std::to_string(most_intervals);
     if (settings.boundary == nullptr)
         return "--boundary: an unknown domain; the domains are " + domain_rule_name_list();
     if (!is_positive_finite(settings.end_time))
-        return "--until: '" + round_trip_text(settings.end_time) + "' is not a number T > 0";
+        return "--until: '" + console_number(settings.end_time) + "' is not a number T > 0";
     if (settings.outputs < 1 || settings.outputs > most_outputs)
         return "--outputs: " + std::to_string(settings.outputs) + " is not in range 1 to "
                + std::to_string(most_outputs);
     if (!is_positive_finite(settings.speed))
-        return "--speed: '" + round_trip_text(settings.speed) + "' is not a number A > 0";
+        return "--speed: '" + console_number(settings.speed) + "' is not a number A > 0";
     if (settings.passes < fewest_passes || settings.passes > most_passes)
         return "--mpdata-passes: " + std::to_string(settings.passes) + " is not in range "
                + std::to_string(fewest_passes) + " to " + std::to_string(most_passes);
@@ -77,19 +77,19 @@ std::string check_experiment(const experiment& settings)
     // A step count that no int holds would wrap around into another run.
     const double ratio = step_ratio(settings);
     if (!std::isfinite(ratio) || ratio + 0.5 > most_steps)
-        return "--until: T = " + round_trip_text(settings.end_time) + " takes " + console_number(ratio)
-               + " steps of dt = " + round_trip_text(grid.time_step) + ", more than "
+        return "--until: T = " + console_number(settings.end_time) + " takes " + console_number(ratio)
+               + " steps of dt = " + console_number(grid.time_step) + ", more than "
                + std::to_string(static_cast<long long>(most_steps));
     if (const std::optional<double> x = first_point_not_finite(settings, grid))
-        return "--profile: '" + settings.profile.name() + "' is not a finite number at x = " + round_trip_text(*x);
+        return "--profile: '" + settings.profile.name() + "' is not a finite number at x = " + console_number(*x);
     if (!std::isfinite(exact_integral(settings.profile, *settings.boundary, 0.0)))
         return "--profile: the integral of '" + settings.profile.name() + "' over [0, 1] is not finite";
     if (grid.steps < 1)
-        return "--until: T = " + round_trip_text(settings.end_time) + " is less than half a time step (dt = "
-               + round_trip_text(grid.time_step) + ")";
+        return "--until: T = " + console_number(settings.end_time) + " is less than half a time step (dt = "
+               + console_number(grid.time_step) + ")";
     if (settings.outputs > grid.steps)
         return "--outputs: " + std::to_string(settings.outputs) + " outputs are more than the "
-               + std::to_string(grid.steps) + " steps";
+               + (grid.steps == 1 ? std::string("1 step") : std::to_string(grid.steps) + " steps");
     return {};
 }
 

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         check_case{"a profile not finite at a grid point",
                    // x_3 = 3 (1/20), rounded twice
                    [](lab::experiment& s) { use_profile(s, "x > 0.1 && x < 0.2 ? sqrt(-1) : 0"), s.intervals = 20; },
-                   "--profile: 'x > 0.1 && x < 0.2 ? sqrt(-1) : 0' is not a finite number at x = 0.15000000000000002"},
+                   "--profile: 'x > 0.1 && x < 0.2 ? sqrt(-1) : 0' is not a finite number at x = 0.15"},
         // Finite between the grid points as well, but too large to add up.
         check_case{"a profile whose integral is not finite",
                    [](lab::experiment& s) { use_profile(s, "exp(1e6*(x-0.1)*(0.2-x))"), s.intervals = 10; },

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -178,6 +179,11 @@ std::string figure_file_fault(const std::filesystem::path& path)
         bytes.resize(got);
         if (fault.empty())
             fault = path.extension() == ".gif" ? gif_fault(bytes) : png_fault(bytes);
+        // gnuplot does not say that a write failed: a figure cut short on a
+        // full file system is named for the cause.
+        struct statvfs space {};
+        if (!fault.empty() && ::fstatvfs(fd, &space) == 0 && space.f_bavail == 0)
+            fault += ": the file system is full (ENOSPC, no space left on device)";
     }
     ::close(fd);
     return fault;

@@ -219,6 +219,12 @@ compare --until 0|--until
 compare --until -1|--until
 compare --outputs 0|--outputs
 compare --outputs 200|--outputs: 200 outputs are more than the 125 steps
+compare --until 0.008 --outputs 4|--outputs: 4 outputs are more than the 1 step;
+compare --points 10 --points 20|--points: given more than once; give it once
+compare --points|--points: its value is missing
+compare 100 200|no option takes '100' '200'
+compare --schemes ''|--schemes: the list is empty
+stability --schemes ''|--schemes: the list is empty
 compare --speed 0|--speed
 compare --schemes upwind,nonsense|unknown scheme 'nonsense'; the schemes are ftcs, leapfrog
 compare --profile 'exp(-*x)'|--profile: Unexpected token "*x)" found at position 5
@@ -287,10 +293,10 @@ compare --schemes upwind --until {}|+10|T = 10 (
 compare --schemes upwind --until {}| 10|refused
 compare --schemes upwind --until {}|1e2|T = 100 (
 compare --schemes upwind --until {}|0x1p-3|refused
-compare --schemes upwind --speed {}|010|dt = 8e-04)
+compare --schemes upwind --speed {}|010|dt = 0.0008)
 compare --schemes upwind --speed {}|0x10|refused
 compare --schemes upwind --speed {}|08|dt = 0.001)
-compare --schemes upwind --speed {}|+10|dt = 8e-04)
+compare --schemes upwind --speed {}|+10|dt = 0.0008)
 compare --schemes upwind --speed {}| 10|refused
 compare --schemes upwind --speed {}|1e2|dt = 8e-05)
 compare --schemes upwind --speed {}|0x1p-3|refused

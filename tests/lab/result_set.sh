@@ -196,6 +196,7 @@ disk-full-writing|disk-full-drawing)
         expect_stderr_has ": No space left on device"
     else
         expect_stderr_has "advect_lab: gnuplot did not draw $results/figures/"
+        expect_stderr_has "the file system is full (ENOSPC"
     fi
     rm "$scratch/filler"
     expect_earlier_set

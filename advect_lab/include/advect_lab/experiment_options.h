@@ -20,7 +20,7 @@ struct experiment_options {
     double courant_number = 0.8;
     int points = 100;
     std::string profile = "gaussian-square";
-    std::string boundary = "periodic";
+    std::string boundary = std::string(default_domain_rule().name);
     double end_time = 1.0;
     int outputs = 4;
     double speed = 1.0;

@@ -29,14 +29,14 @@ using edge_fill = void (*)(double* level, int points);
 // where it entered through a boundary, which brings in 0.
 using characteristic_foot = std::optional<double> (*)(double x, double shift, double tolerance);
 
-// The part of the starting profile's domain [low, high] that is still inside
-// the domain at the given shift: its integral is the exact solution's.
 // The grid point whose starting value the characteristic brings to a point
 // `source` = j - m when the shift is a whole number m of grid spacings:
 // `source` itself, wrapped into 0..points-1 where the domain wraps; nothing
 // where it lies before the inflow edge, which brings in 0.
 using shifted_point = std::optional<int> (*)(long long source, int points);
 
+// The part of the starting profile's domain [low, high] that is still inside
+// the domain at the given shift: its integral is the exact solution's.
 struct profile_span {
     double low;
     double high;
