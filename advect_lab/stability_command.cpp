@@ -100,12 +100,10 @@ scheme_stability analyse(const lab_scheme& scheme, const dispersion_setting& set
     analysis.dispersion = measure_dispersion(scheme, c, setting.points, setting.wavelength_points, steps);
     for (int i = 0; i < predicted_wavelengths; ++i)
         analysis.predicted.push_back(predict_mode(scheme, c, predicted_wavelength(i, setting.points), steps));
-    for (const int m : swept_wavelengths(setting.points)) {
-        const mode_prediction expected = predict_mode(scheme, c, static_cast<double>(m), steps);
-        analysis.measured.push_back(
-            {.wavelength_points = m,
-             .measured = measure_sine_mode(scheme, c, setting.points, m, steps, expected.phase_exact)});
-    }
+    const std::vector<int> wavelengths = swept_wavelengths(setting.points);
+    const std::vector<mode_measurement> measured = measure_sine_modes(scheme, c, setting.points, wavelengths, steps);
+    for (std::size_t i = 0; i < wavelengths.size(); ++i)
+        analysis.measured.push_back({.wavelength_points = wavelengths[i], .measured = measured[i]});
     return analysis;
 }
 

@@ -4,6 +4,8 @@
 #include "lab/domain_rule.h"
 #include "lab/march.h"
 
+#include <tbb/parallel_for.h>
+
 #include <cmath>
 #include <numeric>
 #include <numbers>
@@ -111,6 +113,18 @@ mode_measurement measure_sine_mode(const lab_scheme& scheme, double c, int point
         const double lead = (2.0 * std::numbers::pi * (fit.shift - travelled)) / m;
         measured.phase = nearest_turn_to(lead, expected_phase);
     }
+    return measured;
+}
+
+std::vector<mode_measurement> measure_sine_modes(const lab_scheme& scheme, double c, int points,
+                                                 std::span<const int> wavelengths, int steps)
+{
+    std::vector<mode_measurement> measured(wavelengths.size());
+    tbb::parallel_for(std::size_t{0}, wavelengths.size(), [&](std::size_t i) {
+        const int m = wavelengths[i];
+        const double expected = predict_mode(scheme, c, static_cast<double>(m), steps).phase_exact;
+        measured[i] = measure_sine_mode(scheme, c, points, m, steps, expected);
+    });
     return measured;
 }
 
