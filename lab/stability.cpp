@@ -214,7 +214,7 @@ mode_curves trace_modes(amplification_function amplification, double c)
         physical = nearer_root(roots, physical);
         const double travelled = c * sampled_theta(i);
         curves.amplification.push_back(largest_root_modulus(roots));
-        curves.phase_speed.push_back(exact_atan2(physical.imag(), physical.real()) / -travelled);
+        curves.phase_speed.push_back(correctly_rounded_atan2(physical.imag(), physical.real()) / -travelled);
     }
     return curves;
 }
