@@ -67,6 +67,16 @@ int stages_of(const experiment& settings, const lab_scheme& scheme)
     return scheme.stages_are_passes ? settings.passes : scheme.stages;
 }
 
+// A scheme run with other passes than its record's is another scheme to the
+// reader of a table or a figure: "MPDATA, 3 passes".
+std::string title_of(const experiment& settings, const lab_scheme& scheme)
+{
+    const int stages = stages_of(settings, scheme);
+    if (stages == scheme.stages)
+        return std::string(scheme.title);
+    return std::string(scheme.title) + ", " + std::to_string(stages) + " passes";
+}
+
 march_plan plan_for(const experiment& settings, const experiment_grid& grid, const lab_scheme& scheme)
 {
     return march_plan{
@@ -89,7 +99,7 @@ march_plan plan_for(const experiment& settings, const experiment_grid& grid, con
 struct marching_scheme {
     marching_scheme(const experiment& settings, const experiment_grid& grid, const lab_scheme& scheme)
         : plan(plan_for(settings, grid, scheme)), march(plan),
-          outcome{.name = std::string(scheme.name), .title = std::string(scheme.title),
+          outcome{.name = std::string(scheme.name), .title = title_of(settings, scheme),
                   .courant_number = settings.courant_number, .outputs = {}, .measured = {}, .curves = {},
                   .frames = {}, .diverged_at = std::nullopt}
     {
@@ -386,6 +396,16 @@ experiment_result run_experiment(const experiment& settings, const experiment_gr
         }
     }
     return result;
+}
+
+march_plan scheme_march_plan(const experiment& settings, const experiment_grid& grid, const lab_scheme& scheme)
+{
+    return plan_for(settings, grid, scheme);
+}
+
+void sample_exact_solution(const experiment& settings, const experiment_grid& grid, int n, std::vector<double>& exact)
+{
+    sample_exact_in_parallel(settings, grid, n, exact);
 }
 
 std::string caption_profile(const std::string& name)

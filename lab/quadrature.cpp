@@ -28,14 +28,6 @@ struct workspace_free {
     void operator()(gsl_integration_workspace* workspace) const { gsl_integration_workspace_free(workspace); }
 };
 
-// The routine reports failure by its status; GSL's default handler would
-// abort the program instead.
-void turn_off_gsl_aborts()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { gsl_set_error_handler_off(); });
-}
-
 struct piece_estimate {
     double value;
     double error;
@@ -68,6 +60,12 @@ std::size_t piece_of(const piece_integrals& pieces, double x)
 }
 
 } // namespace
+
+void turn_off_gsl_aborts()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { gsl_set_error_handler_off(); });
+}
 
 piece_integrals integrate_pieces(const sampled_function& f, std::span<const double> breaks)
 {

@@ -1,12 +1,17 @@
 #include "lab/stability.h"
 
 #include "lab/correctly_rounded.h"
+#include "lab/number_text.h"
 
-#include <boost/math/tools/minima.hpp>
+#include "lab/quadrature.h"
+
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_min.h>
 #include <tbb/parallel_for.h>
 
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <numbers>
 
 namespace lab {
@@ -70,22 +75,61 @@ std::complex<double> shift_at(double theta)
     return {correctly_rounded_cos(theta), -correctly_rounded_sin(theta)};
 }
 
-// Brent's method on -|G| between the samples either side of sample i (0 and
-// pi at the ends), to half the digits of a double in theta: about 1e-8, which
-// puts the maximum of a smooth |G| within rounding of its value.
+struct growth_at {
+    amplification_function amplification;
+    double c;
+};
+
+double minus_growth(double theta, void* at)
+{
+    const growth_at& growth = *static_cast<const growth_at*>(at);
+    return -largest_root_modulus(growth.amplification(growth.c, shift_at(theta)));
+}
+
+struct minimizer_free {
+    void operator()(gsl_min_fminimizer* minimizer) const { gsl_min_fminimizer_free(minimizer); }
+};
+
+// Brent's method (GSL's) on -|G| between the samples either side of sample i
+// (0 and pi at the ends), to 1e-10 in theta, which puts the maximum of a
+// smooth |G| within rounding of its value. The method needs a start inside
+// above both ends: sample i, or, where a neighbour ties with it, the
+// midpoint on that side; where |G| is flat there is nothing to refine. The
+// method does not try the ends themselves, where a maximum at theta = 0
+// (|G| = 1 exactly) or at pi lies, so they are tried as well.
 std::pair<double, double> refined_maximum(amplification_function amplification, double c, int i)
 {
     const double low = i > 1 ? sampled_theta(i - 1) : 0.0;
     const double high = i < theta_samples ? sampled_theta(i + 1) : std::numbers::pi;
-    const auto minus_growth = [&](double theta) { return -largest_root_modulus(amplification(c, shift_at(theta))); };
-    std::pair<double, double> found =
-        boost::math::tools::brent_find_minima(minus_growth, low, high, std::numeric_limits<double>::digits / 2);
-    // The method does not try the ends themselves, where a maximum at
-    // theta = 0 (|G| = 1 exactly) or at pi lies.
+    growth_at at{.amplification = amplification, .c = c};
+    std::pair<double, double> best{sampled_theta(i), minus_growth(sampled_theta(i), &at)};
+    for (const double start : {(low + sampled_theta(i)) / 2.0, (sampled_theta(i) + high) / 2.0})
+        if (const double value = minus_growth(start, &at); value < best.second)
+            best = {start, value};
     for (const double end : {low, high})
-        if (const double at_end = minus_growth(end); at_end < found.second)
-            found = {end, at_end};
-    return {found.first, -found.second};
+        if (const double value = minus_growth(end, &at); value < best.second)
+            best = {end, value};
+    if (best.first == low || best.first == high)
+        return {best.first, -best.second};
+
+    turn_off_gsl_aborts();
+    const std::unique_ptr<gsl_min_fminimizer, minimizer_free> minimizer(gsl_min_fminimizer_alloc(gsl_min_fminimizer_brent));
+    gsl_function function{.function = minus_growth, .params = &at};
+    if (!minimizer || gsl_min_fminimizer_set(minimizer.get(), &function, best.first, low, high) != GSL_SUCCESS)
+        return {best.first, -best.second};
+    for (int iteration = 0; iteration < 200; ++iteration) {
+        if (gsl_min_fminimizer_iterate(minimizer.get()) != GSL_SUCCESS)
+            break;
+        if (gsl_min_test_interval(gsl_min_fminimizer_x_lower(minimizer.get()), gsl_min_fminimizer_x_upper(minimizer.get()),
+                                  1e-10, 0.0)
+            == GSL_SUCCESS)
+            break;
+    }
+    const double theta = gsl_min_fminimizer_x_minimum(minimizer.get());
+    const double value = gsl_min_fminimizer_f_minimum(minimizer.get());
+    if (value < best.second)
+        best = {theta, value};
+    return {best.first, -best.second};
 }
 
 } // namespace
@@ -170,7 +214,7 @@ mode_curves trace_modes(amplification_function amplification, double c)
         physical = nearer_root(roots, physical);
         const double travelled = c * sampled_theta(i);
         curves.amplification.push_back(largest_root_modulus(roots));
-        curves.phase_speed.push_back(exact_atan2(physical.imag(), physical.real()) / -travelled);
+        curves.phase_speed.push_back(correctly_rounded_atan2(physical.imag(), physical.real()) / -travelled);
     }
     return curves;
 }
@@ -213,6 +257,17 @@ std::optional<double> unstable_growth(const lab_scheme& scheme, double c)
     if (growth.verdict != stability_verdict::unstable)
         return std::nullopt;
     return growth.amplification;
+}
+
+std::optional<std::string> instability_warning(const lab_scheme& scheme, double c)
+{
+    const std::optional<double> growth = unstable_growth(scheme, c);
+    if (!growth)
+        return std::nullopt;
+    char factor[64];
+    std::snprintf(factor, sizeof factor, "%f", *growth);
+    return std::string(scheme.name) + " is unstable at c = " + round_trip_text(c) + ": a mode grows by up to " + factor
+           + " per step";
 }
 
 } // namespace lab

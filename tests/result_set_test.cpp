@@ -62,9 +62,19 @@ std::string row_name(const testing::TestParamInfo<faulty_png>& info)
 
 class PngFault : public testing::TestWithParam<faulty_png> {};
 
+// The phrase begins with the row's; libpng's or giflib's own reason may
+// follow it.
+void expect_fault(const std::string& fault, std::string_view expected)
+{
+    if (expected.empty())
+        EXPECT_EQ(fault, "");
+    else
+        EXPECT_TRUE(fault.starts_with(expected)) << "the fault is '" << fault << "', expected '" << expected << "...'";
+}
+
 TEST_P(PngFault, names_what_is_wrong)
 {
-    EXPECT_EQ(lab::png_fault(GetParam().bytes), GetParam().fault);
+    expect_fault(lab::png_fault(GetParam().bytes), GetParam().fault);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,15 +85,16 @@ INSTANTIATE_TEST_SUITE_P(
         faulty_png{"signature with a changed byte", with_byte_flipped(tiny_png, 4), "is not a PNG"},
         faulty_png{"signature only", tiny_png.substr(0, 8), "ends before its IEND chunk"},
         faulty_png{"no IEND", tiny_png.substr(0, iend_at), "ends before its IEND chunk"},
-        faulty_png{"IEND cut inside", tiny_png.substr(0, iend_at + 6), "ends inside a chunk"},
-        faulty_png{"IDAT cut inside", tiny_png.substr(0, idat_at + 15), "ends inside a chunk"},
+        faulty_png{"IEND cut inside", tiny_png.substr(0, iend_at + 6), "ends before its IEND chunk"},
+        faulty_png{"IDAT cut inside", tiny_png.substr(0, idat_at + 15), "ends before its IEND chunk"},
         faulty_png{"IDAT before IHDR",
                    tiny_png.substr(0, 8) + tiny_png.substr(idat_at, iend_at - idat_at) +
                        tiny_png.substr(8, idat_at - 8) + tiny_png.substr(iend_at),
-                   "does not begin with its IHDR chunk"},
-        faulty_png{"a data byte changed", with_byte_flipped(tiny_png, idat_at + 10), "has a chunk whose CRC is wrong"},
-        faulty_png{"a length past 2^31", tiny_png.substr(0, 8) + "\x80" + tiny_png.substr(9),
-                   "has a chunk longer than a PNG allows"},
+                   "is not a whole PNG: IDAT: Missing IHDR"},
+        faulty_png{"no IDAT", tiny_png.substr(0, idat_at) + tiny_png.substr(iend_at), "is not a whole PNG"},
+        faulty_png{"a data byte changed", with_byte_flipped(tiny_png, idat_at + 10), "is not a whole PNG: IDAT"},
+        faulty_png{"a CRC byte changed", with_byte_flipped(tiny_png, iend_at - 1), "is not a whole PNG: IDAT: CRC error"},
+        faulty_png{"a length past 2^31", tiny_png.substr(0, 8) + "\x80" + tiny_png.substr(9), "is not a whole PNG"},
         faulty_png{"bytes after IEND", tiny_png + std::string(1, '\0'), "goes on past its IEND chunk"}),
     row_name);
 
@@ -124,11 +135,23 @@ std::string with_local_table(std::size_t table_bytes)
     return gif_header + gif_colours + frame + "\x3b";
 }
 
+// The first frame `width` pixels wide and `height` high, on the 1x1 screen
+// or, for a taller frame, on a screen that height.
+std::string with_frame_width(char width, char height = 1)
+{
+    std::string header = gif_header;
+    header[8] = height;
+    std::string frame = gif_frame;
+    frame[8 + 5] = width;
+    frame[8 + 7] = height;
+    return header + gif_colours + gif_loop + frame + "\x3b";
+}
+
 class GifFault : public testing::TestWithParam<faulty_png> {};
 
 TEST_P(GifFault, names_what_is_wrong)
 {
-    EXPECT_EQ(lab::gif_fault(GetParam().bytes), GetParam().fault);
+    expect_fault(lab::gif_fault(GetParam().bytes), GetParam().fault);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,18 +159,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         faulty_png{"a PNG", tiny_png, "is not a GIF"},
         faulty_png{"an unknown version", "GIF88a" + tiny_gif.substr(6), "is not a GIF"},
-        faulty_png{"header only", tiny_gif.substr(0, 6), "ends inside its logical screen descriptor"},
-        faulty_png{"global colour table cut", tiny_gif.substr(0, 16), "ends inside its global colour table"},
+        faulty_png{"header only", tiny_gif.substr(0, 6), "ends before its trailer"},
+        faulty_png{"global colour table cut", tiny_gif.substr(0, 16), "ends before its trailer"},
         faulty_png{"no trailer", tiny_gif.substr(0, tiny_gif.size() - 1), "ends before its trailer"},
         faulty_png{"bytes after the trailer", tiny_gif + std::string(1, '\0'), "goes on past its trailer"},
         faulty_png{"no image", gif_header + gif_colours + gif_loop + "\x3b", "holds no image"},
-        faulty_png{"extension cut inside", tiny_gif.substr(0, first_frame_at - 4), "ends inside an extension"},
-        faulty_png{"image data cut inside", tiny_gif.substr(0, first_frame_at + 21), "ends inside an image"},
-        faulty_png{"image descriptor cut", tiny_gif.substr(0, first_frame_at + 12), "ends inside an image descriptor"},
-        faulty_png{"an unknown block", gif_header + gif_colours + "\x2a\x3b", "has a block that is neither an image nor an extension"},
+        faulty_png{"extension cut inside", tiny_gif.substr(0, first_frame_at - 4), "ends before its trailer"},
+        faulty_png{"image data cut inside", tiny_gif.substr(0, first_frame_at + 21), "ends before its trailer"},
+        faulty_png{"image descriptor cut", tiny_gif.substr(0, first_frame_at + 12), "ends before its trailer"},
+        faulty_png{"an unknown block", gif_header + gif_colours + "\x2a\x3b", "is not a whole GIF"},
         faulty_png{"with its local colour table", with_local_table(12), ""},
-        faulty_png{"local colour table too short", with_local_table(11),
-                   "ends inside an image"}),
+        faulty_png{"local colour table too short", with_local_table(11), "ends before its trailer"},
+        faulty_png{"a frame wider than the screen", with_frame_width(2), "has a frame outside its logical screen"},
+        faulty_png{"too few pixels in a frame", with_frame_width(1, 2), "is not a whole GIF"}),
     row_name);
 
 struct printed_case {

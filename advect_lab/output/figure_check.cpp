@@ -1,154 +1,184 @@
 #include "advect_lab/figure_check.h"
 
-#include <array>
+#include <gif_lib.h>
+#include <png.h>
+
 #include <cerrno>
-#include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace lab {
 
 namespace {
 
-constexpr std::string_view png_signature{"\x89PNG\r\n\x1a\n", 8};
-constexpr std::size_t chunk_frame = 12; // length, type, CRC
-constexpr std::uint32_t largest_chunk_length = 0x7fffffff;
-constexpr std::uint32_t ihdr_length = 13;
+// The bytes a decoder reads, from memory; running out is recorded, so that
+// a figure cut short (a full disk, a file-size limit) is told apart from
+// one whose bytes are wrong.
+struct figure_bytes {
+    std::string_view bytes;
+    std::size_t at = 0;
+    bool ran_out = false;
+    // libpng's message, kept here: its error handler leaves by longjmp.
+    char message[160] = {};
+    png_bytep row = nullptr;
 
-// The CRC-32 of PNG (and zlib): reflected polynomial 0xedb88320.
-constexpr std::array<std::uint32_t, 256> crc_table = [] {
-    std::array<std::uint32_t, 256> table{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-        std::uint32_t c = n;
-        for (int bit = 0; bit < 8; ++bit)
-            c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
+    std::size_t take(void* out, std::size_t count)
+    {
+        const std::size_t got = std::min(count, bytes.size() - at);
+        std::memcpy(out, bytes.data() + at, got);
+        at += got;
+        ran_out = ran_out || got < count;
+        return got;
     }
-    return table;
-}();
+};
 
-std::uint32_t crc32(std::string_view bytes)
+extern "C" void read_png_bytes(png_structp png, png_bytep out, png_size_t count)
 {
-    std::uint32_t c = 0xffffffffu;
-    for (const char byte : bytes)
-        c = crc_table[(c ^ static_cast<unsigned char>(byte)) & 0xff] ^ (c >> 8);
-    return c ^ 0xffffffffu;
+    auto* figure = static_cast<figure_bytes*>(png_get_io_ptr(png));
+    if (figure->take(out, count) < count)
+        png_error(png, "the data ends");
 }
 
-constexpr std::string_view gif87a{"GIF87a"};
-constexpr std::string_view gif89a{"GIF89a"};
-constexpr std::size_t screen_descriptor_size = 7; // width, height, flags, background, aspect
-constexpr std::size_t image_descriptor_size = 9;  // left, top, width, height, flags
-constexpr unsigned char extension_introducer = 0x21;
-constexpr unsigned char image_separator = 0x2c;
-constexpr unsigned char gif_trailer = 0x3b;
-
-// A colour table's bytes from its descriptor's flags: present where the top
-// bit is set, 2^(size + 1) colours of three bytes.
-std::size_t colour_table_size(unsigned char flags)
+extern "C" void keep_png_error(png_structp png, png_const_charp message)
 {
-    return (flags & 0x80) != 0 ? std::size_t{3} << ((flags & 0x07) + 1) : 0;
+    auto* figure = static_cast<figure_bytes*>(png_get_error_ptr(png));
+    std::snprintf(figure->message, sizeof figure->message, "%s", message);
+    png_longjmp(png, 1);
 }
 
-// Sub-blocks, each a size byte and that many bytes, end with a size of 0;
-// `rest` is what follows them. False where the bytes end first.
-bool skip_sub_blocks(std::string_view blocks, std::string_view& rest)
+extern "C" void ignore_png_warning(png_structp, png_const_charp) {}
+
+// Decodes every row of every pass, then reads on through IEND; false with
+// the message kept where libpng finds a fault. Nothing with a destructor
+// lives in this frame, which libpng's errors leave by longjmp.
+bool decode_png(figure_bytes& figure)
 {
-    for (;;) {
-        if (blocks.empty())
-            return false;
-        const auto size = static_cast<unsigned char>(blocks.front());
-        blocks.remove_prefix(1);
-        if (size == 0) {
-            rest = blocks;
-            return true;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &figure, keep_png_error, ignore_png_warning);
+    if (png == nullptr)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_free(png, figure.row);
+        figure.row = nullptr;
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &figure, read_png_bytes);
+    // A wrong CRC in any chunk, not just the critical ones, is a fault.
+    png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+    png_read_info(png, info);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    figure.row = static_cast<png_bytep>(png_malloc(png, png_get_rowbytes(png, info)));
+    for (int pass = 0; pass < passes; ++pass)
+        for (png_uint_32 y = 0; y < height; ++y)
+            png_read_row(png, figure.row, nullptr);
+    png_read_end(png, nullptr);
+    png_free(png, figure.row);
+    figure.row = nullptr;
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+extern "C" int read_gif_bytes(GifFileType* gif, GifByteType* out, int count)
+{
+    auto* figure = static_cast<figure_bytes*>(gif->UserData);
+    return static_cast<int>(figure->take(out, static_cast<std::size_t>(count)));
+}
+
+std::string gif_error_fault(const figure_bytes& figure, int error)
+{
+    if (figure.ran_out)
+        return "ends before its trailer";
+    if (error == D_GIF_ERR_NOT_GIF_FILE)
+        return "is not a GIF";
+    const char* message = GifErrorString(error);
+    return std::string("is not a whole GIF: ") + (message ? message : "giflib error " + std::to_string(error));
+}
+
+// Every record through the trailer: each frame's descriptor, inside the
+// logical screen, and its pixels decoded line by line; each extension's
+// blocks. The number of frames decoded, or the fault.
+std::string decode_gif(figure_bytes& figure, int& images)
+{
+    int error = 0;
+    GifFileType* gif = DGifOpen(&figure, read_gif_bytes, &error);
+    if (gif == nullptr)
+        return gif_error_fault(figure, error);
+    std::string fault;
+    std::vector<GifPixelType> line;
+    for (GifRecordType record = UNDEFINED_RECORD_TYPE; fault.empty() && record != TERMINATE_RECORD_TYPE;) {
+        if (DGifGetRecordType(gif, &record) == GIF_ERROR) {
+            fault = gif_error_fault(figure, gif->Error);
+        } else if (record == IMAGE_DESC_RECORD_TYPE) {
+            if (DGifGetImageDesc(gif) == GIF_ERROR) {
+                fault = gif_error_fault(figure, gif->Error);
+                break;
+            }
+            const GifImageDesc& frame = gif->Image;
+            if (frame.Width <= 0 || frame.Height <= 0 || frame.Left + frame.Width > gif->SWidth
+                || frame.Top + frame.Height > gif->SHeight) {
+                fault = "has a frame outside its logical screen";
+                break;
+            }
+            line.resize(static_cast<std::size_t>(frame.Width));
+            for (int y = 0; y < frame.Height && fault.empty(); ++y)
+                if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR)
+                    fault = gif_error_fault(figure, gif->Error);
+            ++images;
+        } else if (record == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR)
+                fault = gif_error_fault(figure, gif->Error);
+            while (fault.empty() && block != nullptr)
+                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
+                    fault = gif_error_fault(figure, gif->Error);
         }
-        if (blocks.size() < size)
-            return false;
-        blocks.remove_prefix(size);
     }
-}
-
-std::uint32_t big_endian(std::string_view four)
-{
-    std::uint32_t value = 0;
-    for (const char byte : four.substr(0, 4))
-        value = value << 8 | static_cast<unsigned char>(byte);
-    return value;
+    DGifCloseFile(gif, &error);
+    return fault;
 }
 
 } // namespace
 
-std::string_view png_fault(std::string_view bytes)
+std::string png_fault(std::string_view bytes)
 {
-    if (!bytes.starts_with(png_signature))
+    constexpr std::size_t signature_size = 8;
+    if (bytes.size() < signature_size
+        || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, signature_size) != 0)
         return "is not a PNG";
-    bytes.remove_prefix(png_signature.size());
-    bool first = true;
-    while (!bytes.empty()) {
-        if (bytes.size() < chunk_frame)
-            return "ends inside a chunk";
-        const std::uint32_t length = big_endian(bytes);
-        if (length > largest_chunk_length)
-            return "has a chunk longer than a PNG allows";
-        if (bytes.size() - chunk_frame < length)
-            return "ends inside a chunk";
-        const std::string_view type = bytes.substr(4, 4);
-        if (first && (type != "IHDR" || length != ihdr_length))
-            return "does not begin with its IHDR chunk";
-        if (crc32(bytes.substr(4, 4 + length)) != big_endian(bytes.substr(8 + length)))
-            return "has a chunk whose CRC is wrong";
-        bytes.remove_prefix(chunk_frame + length);
-        if (type == "IEND")
-            return bytes.empty() ? std::string_view{} : "goes on past its IEND chunk";
-        first = false;
+    figure_bytes figure{.bytes = bytes};
+    if (!decode_png(figure)) {
+        if (figure.ran_out)
+            return "ends before its IEND chunk";
+        return std::string("is not a whole PNG: ") + figure.message;
     }
-    return "ends before its IEND chunk";
+    if (figure.at != bytes.size())
+        return "goes on past its IEND chunk";
+    return {};
 }
 
-std::string_view gif_fault(std::string_view bytes)
+std::string gif_fault(std::string_view bytes)
 {
-    if (!bytes.starts_with(gif87a) && !bytes.starts_with(gif89a))
+    // giflib looks at "GIF" alone; the two versions are the whole format.
+    if (!bytes.starts_with("GIF87a") && !bytes.starts_with("GIF89a"))
         return "is not a GIF";
-    bytes.remove_prefix(gif87a.size());
-    if (bytes.size() < screen_descriptor_size)
-        return "ends inside its logical screen descriptor";
-    const std::size_t global_table = colour_table_size(static_cast<unsigned char>(bytes[4]));
-    bytes.remove_prefix(screen_descriptor_size);
-    if (bytes.size() < global_table)
-        return "ends inside its global colour table";
-    bytes.remove_prefix(global_table);
+    figure_bytes figure{.bytes = bytes};
     int images = 0;
-    while (!bytes.empty()) {
-        const auto introducer = static_cast<unsigned char>(bytes.front());
-        bytes.remove_prefix(1);
-        if (introducer == gif_trailer) {
-            if (!bytes.empty())
-                return "goes on past its trailer";
-            return images > 0 ? std::string_view{} : "holds no image";
-        }
-        if (introducer == extension_introducer) {
-            if (bytes.empty() || !skip_sub_blocks(bytes.substr(1), bytes))
-                return "ends inside an extension";
-            continue;
-        }
-        if (introducer != image_separator)
-            return "has a block that is neither an image nor an extension";
-        if (bytes.size() < image_descriptor_size)
-            return "ends inside an image descriptor";
-        const std::size_t local_table = colour_table_size(static_cast<unsigned char>(bytes[8]));
-        bytes.remove_prefix(image_descriptor_size);
-        // The local colour table, then the LZW code size before the data.
-        if (bytes.size() < local_table + 1)
-            return "ends inside an image";
-        if (!skip_sub_blocks(bytes.substr(local_table + 1), bytes))
-            return "ends inside an image";
-        ++images;
-    }
-    return "ends before its trailer";
+    if (std::string fault = decode_gif(figure, images); !fault.empty())
+        return fault;
+    if (images == 0)
+        return "holds no image";
+    if (figure.at != bytes.size())
+        return "goes on past its trailer";
+    return {};
 }
 
 std::string figure_file_fault(const std::filesystem::path& path)

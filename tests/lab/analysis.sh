@@ -201,6 +201,15 @@ convergence-orders-away-from-the-time-error)
     expect_status $? 0
     order=$(csv_awk '$col["points"] == 2560 { print $col["l2_order"] }' "$results/positive/convergence.csv")
     expect_near "MPDATA's L2 order on 2 + sine" "$order" 2 0.05
+    # A third pass corrects the second pass's own diffusion: the error falls,
+    # the order stays, and the tables say how many passes ran.
+    two=$(csv_awk '$col["points"] == 2560 { print $col["l2_error"] }' "$results/positive/convergence.csv")
+    run_lab convergence --schemes mpdata --mpdata-passes 3 --profile '2+sin(2*_pi*x)' --results-dir "$results/three"
+    expect_status $? 0
+    three=$(csv_awk '$col["points"] == 2560 { print $col["l2_error"] }' "$results/three/convergence.csv")
+    python3 -c "import sys; sys.exit(0 if float(sys.argv[2]) < 0.8 * float(sys.argv[1]) else 1)" "$two" "$three" ||
+        fail "MPDATA's L2 error with three passes, $three, is not below two passes', $two"
+    grep -q '^MPDATA, 3 passes  *2\.0' "$scratch/stdout" || fail "the console does not name the three passes: $(cat "$scratch/stdout")"
     # At c = 0.1 the time error, of order c^3 dx^3, stays below WENO5's space
     # error, of order dx^5, on J = 40 to 160; past that it takes over.
     run_lab convergence --schemes weno5 --courant 0.1 --points 40 --refinements 3 --results-dir "$results/small-c"
@@ -222,6 +231,20 @@ convergence-threads)
     expect_status $? 0
     cmp -s "$scratch/one_stdout" "$scratch/stdout" || fail "the console differs between one thread and all"
     for file in convergence.csv data/convergence_l2.csv figures.gp; do
+        cmp -s "$results/one/$file" "$results/all/$file" || fail "$file differs between one thread and all"
+    done
+    ;;
+stability-threads)
+    # The diagram's c and the dispersion figure's runs go in parallel: the
+    # same bytes on one thread as on all cores.
+    mkdir -p "$results/one" "$results/all"
+    (cd "$results/one" && ADVECT_LAB_THREADS=1 run_lab stability --schemes upwind,leapfrog,lax-wendroff --results-dir .)
+    expect_status $? 0
+    cp "$scratch/stdout" "$scratch/one_stdout"
+    (cd "$results/all" && run_lab stability --schemes upwind,leapfrog,lax-wendroff --results-dir .)
+    expect_status $? 0
+    cmp -s "$scratch/one_stdout" "$scratch/stdout" || fail "the console differs between one thread and all"
+    for file in stability.csv dispersion.csv data/stability_diagram.csv data/dispersion_measured.csv; do
         cmp -s "$results/one/$file" "$results/all/$file" || fail "$file differs between one thread and all"
     done
     ;;

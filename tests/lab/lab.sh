@@ -50,6 +50,74 @@ expect_earlier_set() {
 
 quick=(--schemes upwind,ftcs --points 40 --until 0.2)
 
+# The results of one run as a user sees them, every name with its content,
+# without the directory's lock.
+results_snapshot() {
+    (cd "$1" && find . ! -name .advect_lab.lock -printf '%y %p\n' | LC_ALL=C sort &&
+        find . -type f ! -name .advect_lab.lock -print0 | LC_ALL=C sort -z | xargs -0 -r sha256sum)
+}
+
+# The set that `advect_lab ARGUMENT...` writes in a directory of its own,
+# without gnuplot, so that the same command gives the same bytes.
+reference_set() {
+    PATH=/nonexistent "$lab" "$@" --results-dir "$scratch/reference" >/dev/null 2>&1 || fail "the reference run failed"
+    results_snapshot "$scratch/reference" >"$scratch/reference.snapshot"
+    rm -rf "$scratch/reference"
+}
+
+expect_reference_set() {
+    results_snapshot "$results" >"$scratch/now.snapshot"
+    cmp -s "$scratch/reference.snapshot" "$scratch/now.snapshot" ||
+        fail "$1: $(diff "$scratch/reference.snapshot" "$scratch/now.snapshot" | head -8)"
+}
+
+expect_no_staging() {
+    [ -z "$(find "$results" -maxdepth 1 -name '.advect_lab-new-*' | head -1)" ] ||
+        fail "a staging directory was left: $(find "$results" -maxdepth 1 -name '.advect_lab-new-*')"
+}
+
+# wait_for PATTERN: until a path matching the glob PATTERN exists, for
+# at most 20 s; true when one does.
+wait_for() {
+    local tries
+    for ((tries = 0; tries < 800; tries++)); do
+        compgen -G "$1" >/dev/null && return 0
+        sleep 0.025
+    done
+    return 1
+}
+
+# The pid in the results directory's lock: the run that holds it.
+lock_holder() {
+    local holder tries
+    for ((tries = 0; tries < 400; tries++)); do
+        holder=$(tr -d ' \n' <"$results/.advect_lab.lock" 2>/dev/null)
+        [ -n "$holder" ] && echo "$holder" && return 0
+        sleep 0.025
+    done
+    return 1
+}
+
+# strace by its path: the runs it traces have no gnuplot on their PATH.
+need_strace() {
+    strace=$(command -v strace) || { echo "strace is not installed; skipped"; exit 77; }
+}
+
+# traced_lab STRACE_OPTIONS ARGUMENT...: the lab in the background under
+# strace (without gnuplot), with SIGINT at its default; its pid, once it
+# holds the directory's lock, in $pid, strace's in $tracer.
+traced_lab() {
+    local options=$1
+    shift
+    set -m
+    # shellcheck disable=SC2086
+    PATH=/nonexistent "$strace" -qq -o /dev/null $options "$lab" "$@" --results-dir "$results" \
+        >"$scratch/stdout" 2>"$scratch/stderr" &
+    tracer=$!
+    set +m
+    pid=$(lock_holder) || fail "the run never took the directory's lock"
+}
+
 case $scenario in
 programs-agree)
     # At every printed time each scheme's values, printed with "%f", are the
@@ -371,6 +439,187 @@ interrupted)
     expect_status $? 130
     expect_earlier_set
     ! alive "$gnuplot_pid" || fail "gnuplot still runs after the interrupt"
+    ;;
+interrupt-staged-write)
+    # SIGINT while the staged files are written, every open slowed as on a
+    # slow disk: the run ends by SIGINT, the earlier set stays, and the
+    # staging directory goes.
+    need_strace
+    make_earlier_set
+    # The same run, traced once, gives the number of the first open of a
+    # staged file; from that one on, every open is held for a second.
+    cp -a "$results" "$scratch/dry"
+    PATH=/nonexistent "$strace" -qq -o "$scratch/openat.trace" -e trace=openat "$lab" compare "${quick[@]}" \
+        --results-dir "$scratch/dry" >/dev/null 2>&1
+    first=$(grep -n -m 1 -F '/set/comparison.csv' "$scratch/openat.trace" | cut -d: -f1)
+    [ -n "$first" ] || fail "the traced run opened no staged table"
+    traced_lab "-e trace=openat -e inject=openat:delay_enter=1000000:when=$first+" compare "${quick[@]}"
+    wait_for "$results/.advect_lab-new-*/set/comparison.csv" || fail "the run never wrote its staged table"
+    kill -INT "$pid"
+    wait "$tracer"
+    expect_status $? 130
+    expect_earlier_set
+    ;;
+interrupt-renames)
+    # SIGINT, SIGTERM and SIGHUP while the set is renamed into place, each
+    # rename slowed: the set is finished, whole, and the run ends by the
+    # signal, never with status 0.
+    need_strace
+    reference_set compare "${quick[@]}"
+    for signal in INT TERM HUP; do
+        rm -rf "$results"
+        make_earlier_set
+        traced_lab "-e trace=rename -e inject=rename:delay_exit=200000" compare "${quick[@]}"
+        wait_for "$results/.advect_lab-new-*/journal" || fail "the run never began its renames"
+        kill -"$signal" "$pid"
+        wait "$tracer"
+        expect_status $? $((128 + $(kill -l "$signal")))
+        expect_reference_set "SIG$signal during the renames left a set that is not the new one"
+    done
+    ;;
+two-runs)
+    # A second run into a directory that a run is renaming its set into
+    # fails at once, naming the directory and the first run's pid; the
+    # first run's set is whole.
+    need_strace
+    reference_set compare "${quick[@]}"
+    traced_lab "-e trace=rename -e inject=rename:delay_exit=200000" compare "${quick[@]}"
+    wait_for "$results/.advect_lab-new-*/journal" || fail "the first run never began its renames"
+    PATH=/nonexistent "$lab" compare --schemes upwind --courant 0.5 --points 40 --until 0.2 --results-dir "$results" \
+        >"$scratch/second.stdout" 2>"$scratch/second.stderr"
+    second=$?
+    [ "$second" -eq 1 ] || fail "the second run exits $second, expected 1"
+    grep -q -F "cannot write in $results: another advect_lab run (pid $pid) is writing its results there" \
+        "$scratch/second.stderr" || fail "the second run says: $(cat "$scratch/second.stderr")"
+    [ ! -s "$scratch/second.stdout" ] || fail "the refused run printed results"
+    wait "$tracer"
+    expect_status $? 0
+    expect_reference_set "the first run's set is not whole"
+    ;;
+killed-commit)
+    # SIGKILL at the fourth rename (the journal's own is the first) leaves
+    # a half-done commit; the next run on the directory finishes it from
+    # the journal before it does anything else, even when it is itself
+    # interrupted in its march.
+    need_strace
+    make_earlier_set
+    reference_set compare "${quick[@]}"
+    PATH=/nonexistent "$strace" -qq -o /dev/null -e trace=rename -e inject=rename:signal=KILL:when=4 \
+        "$lab" compare "${quick[@]}" --results-dir "$results" >"$scratch/stdout" 2>"$scratch/stderr"
+    expect_status $? 137
+    compgen -G "$results/.advect_lab-new-*/journal" >/dev/null || fail "the killed run left no journal"
+    set -m
+    "$lab" compare --schemes upwind --points 20000 --until 1000 --results-dir "$results" >"$scratch/stdout" 2>"$scratch/stderr" &
+    pid=$!
+    set +m
+    # Its own staging directory, made once the killed one is dealt with.
+    for ((tries = 0; tries < 400; tries++)); do
+        [ "$(find "$results" -maxdepth 1 -name '.advect_lab-new-*' | wc -l)" -eq 1 ] &&
+            [ -z "$(find "$results" -maxdepth 2 -path '*/.advect_lab-new-*/journal')" ] && break
+        sleep 0.025
+    done
+    kill -INT "$pid"
+    wait "$pid"
+    expect_status $? 130
+    expect_reference_set "the killed commit was not finished"
+    # SIGKILL while gnuplot draws: the next run removes the staging
+    # directory the orphaned gnuplot was drawing in.
+    mkdir -p "$scratch/bin"
+    printf '#!/bin/sh\necho $$ >"%s/gnuplot.pid"\nexec sleep 600\n' "$scratch" >"$scratch/bin/gnuplot"
+    chmod +x "$scratch/bin/gnuplot"
+    PATH=$scratch/bin:$PATH "$lab" compare "${quick[@]}" --results-dir "$results" >"$scratch/stdout" 2>"$scratch/stderr" &
+    pid=$!
+    wait_for "$scratch/gnuplot.pid" || fail "gnuplot never started"
+    kill -KILL "$pid"
+    wait "$pid"
+    expect_status $? 137
+    PATH=/nonexistent run_lab compare "${quick[@]}" --results-dir "$results"
+    expect_status $? 0
+    kill "$(cat "$scratch/gnuplot.pid")" 2>/dev/null
+    expect_reference_set "the run after a kill during the drawing did not leave its own set alone"
+    ;;
+smaller-set)
+    # A set of fewer schemes after one of more with their animations: no
+    # file of the earlier set stays beside the new one, with gnuplot and
+    # without, and a file no run wrote is never touched.
+    for gnuplot in with without; do
+        if [ $gnuplot = with ]; then
+            command -v gnuplot >/dev/null || continue
+            search=$PATH
+        else
+            search=/nonexistent
+        fi
+        rm -rf "$results"
+        mkdir -p "$results/figures"
+        printf 'my own notes\n' >"$results/notes.txt"
+        printf 'my own figure' >"$results/figures/mine.png"
+        PATH=$search run_lab compare --schemes upwind,ftcs --animate --points 40 --until 0.2 --results-dir "$results"
+        expect_status $? 0
+        PATH=$search run_lab compare --schemes upwind --courant 0.5 --points 40 --until 0.2 --results-dir "$results"
+        expect_status $? 0
+        left=$(cd "$results" && find . -type f ! -name '.advect_lab*' | LC_ALL=C sort | tr '\n' ' ')
+        expected='./comparison.csv ./data/upwind_largest_error.csv ./data/upwind_profiles.csv ./figures.gp '
+        [ $gnuplot = with ] && expected+='./figures/largest_error.png ./figures/panels.png ./figures/upwind.png '
+        expected+='./figures/mine.png ./notes.txt'
+        expected=$(tr ' ' '\n' <<<"$expected" | LC_ALL=C sort | tr '\n' ' ')
+        [ "$left" = "$expected" ] || fail "$gnuplot gnuplot the directory holds $left, expected $expected"
+        [ "$(cat "$results/notes.txt")" = 'my own notes' ] || fail "a file no run wrote was changed"
+    done
+    ;;
+read-only-table)
+    # A comparison.csv the user may not write is refused, as the programs
+    # refuse such an output.csv, and stays as it was.
+    if [ "$(id -u)" -eq 0 ]; then
+        setpriv=$(command -v setpriv) || { echo "no setpriv to run as another user; skipped"; exit 77; }
+        as_user=("$setpriv" --reuid=65534 --regid=65534 --clear-groups --)
+        chmod 755 "$scratch"
+    else
+        as_user=()
+    fi
+    mkdir -p "$results"
+    printf 'an earlier table\n' >"$results/comparison.csv"
+    chmod 444 "$results/comparison.csv"
+    [ "$(id -u)" -eq 0 ] && chown -R 65534:65534 "$results"
+    PATH=/nonexistent "${as_user[@]}" "$lab" compare "${quick[@]}" --results-dir "$results" >"$scratch/stdout" 2>"$scratch/stderr"
+    expect_status $? 1
+    grep -q -x -F "advect_lab: cannot write $results/comparison.csv: Permission denied" "$scratch/stderr" ||
+        fail "stderr: $(cat "$scratch/stderr")"
+    [ "$(cat "$results/comparison.csv")" = 'an earlier table' ] || fail "the read-only table was replaced"
+    [ "$(stat -c %a "$results/comparison.csv")" = 444 ] || fail "the table's mode changed"
+    [ -z "$(cd "$results" && find . ! -name . ! -name comparison.csv ! -name .advect_lab.lock)" ] ||
+        fail "files were left: $(find "$results")"
+    ;;
+results-dir-unusable)
+    # A results directory that cannot be written fails before the march: a
+    # run of J = 10^7 over thousands of steps, which would march for
+    # minutes, ends with status 1 well inside two seconds of CPU time.
+    touch "$scratch/plain-file"
+    for directory in "$scratch/plain-file" /proc; do
+        (ulimit -t 2 && PATH=/nonexistent exec "$lab" compare --schemes upwind --points 10000000 --until 0.001 \
+            --results-dir "$directory") >"$scratch/stdout" 2>"$scratch/stderr"
+        expect_status $? 1
+        grep -q -E "^advect_lab: cannot (make the directory|write in) $directory: " "$scratch/stderr" ||
+            fail "stderr: $(cat "$scratch/stderr")"
+    done
+    ;;
+address-space-limit)
+    # Under an address-space limit a large run either fits, or ends with
+    # status 1 and the memory message, up front or when an allocation
+    # fails; never by an uncaught exception. The earlier set stays.
+    make_earlier_set
+    refused=0
+    for limit in 300000 700000 1400000; do
+        (ulimit -v $limit && PATH=/nonexistent exec "$lab" compare --points 10000000 --until 0.0000001 --outputs 1 \
+            --results-dir "$results") >"$scratch/stdout" 2>"$scratch/stderr"
+        status=$?
+        [ $status -eq 0 ] && continue
+        expect_status $status 1
+        grep -q -E '^advect_lab: cannot (run: the run needs [0-9]+ MB of memory|obtain the memory for the run)' \
+            "$scratch/stderr" || fail "under ulimit -v $limit: $(cat "$scratch/stderr")"
+        expect_earlier_set
+        refused=$((refused + 1))
+    done
+    [ $refused -gt 0 ] || fail "not even 300 MB of address space was too little"
     ;;
 gnuplot-missing)
     # Without gnuplot the table and data are written, one line says how to

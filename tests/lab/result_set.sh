@@ -140,7 +140,20 @@ truncated-figure)
     fake_gnuplot "for figure in ftcs upwind; do head -c 1000 '$results/figures/'\$figure.png >figures/\$figure.png; done"
     PATH=$fakes:$PATH run_driver "$results"
     expect_status 1
-    expect_stderr_has "gnuplot did not draw $results/figures/ftcs.png completely: it ends inside a chunk"
+    expect_stderr_has "gnuplot did not draw $results/figures/ftcs.png completely: it ends before its IEND chunk"
+    expect_earlier_set
+    expect_no_staging
+    ;;
+png-without-image-data)
+    # A PNG of a signature, IHDR and IEND, each chunk with its right CRC,
+    # but no IDAT: a walk over its chunks finds nothing wrong.
+    earlier_set
+    printf '\211PNG\r\n\032\n\0\0\0\rIHDR\0\0\0\1\0\0\0\1\10\0\0\0\0\072\176\233\125\0\0\0\0IEND\256\102\140\202' \
+        >"$scratch/no-image-data.png"
+    fake_gnuplot "for figure in ftcs upwind; do cp '$scratch/no-image-data.png' figures/\$figure.png; done"
+    PATH=$fakes:$PATH run_driver "$results"
+    expect_status 1
+    expect_stderr_has "gnuplot did not draw $results/figures/ftcs.png completely: it is not a whole PNG"
     expect_earlier_set
     expect_no_staging
     ;;

@@ -17,6 +17,11 @@ namespace lab {
 
 using sampled_function = std::function<double(double)>;
 
+// GSL's routines report failure by their status once this has run; GSL's
+// default handler would abort the program instead. Safe to call from any
+// thread, any number of times.
+void turn_off_gsl_aborts();
+
 // Each piece's integral within tolerance: the estimated error within this
 // fraction of the piece's integral, or within the absolute bound, this
 // fraction of the function's largest magnitude at the pieces' edges.
