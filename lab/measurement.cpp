@@ -156,7 +156,7 @@ level_measures measure_curve_level(std::span<const double> u, std::span<const do
         const std::size_t count = std::min(points_per_block, u.size() - start);
         measured[b] = measure_block(u.subspan(start, count), exact.subspan(start, count));
     });
-    figures.finite = std::ranges::all_of(measured, &block_measures::finite);
+    figures.finite = std::ranges::all_of(measured, [](const block_measures& block) { return block.finite; });
     if (!figures.finite)
         return figures;
     double absolute_sum = 0.0;
