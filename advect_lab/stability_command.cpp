@@ -442,13 +442,8 @@ std::string format_dispersion_script(const std::vector<const scheme_stability*>&
 
 void warn_if_unstable(const lab_scheme& scheme, double c)
 {
-    const std::optional<double> growth = unstable_growth(scheme, c);
-    if (!growth)
-        return;
-    char factor[64];
-    std::snprintf(factor, sizeof factor, "%f", *growth);
-    warn(std::string(scheme.name) + " is unstable at c = " + round_trip_text(c) + ": a mode grows by up to " + factor
-         + " per step");
+    if (const std::optional<std::string> warning = instability_warning(scheme, c))
+        warn(*warning);
 }
 
 CLI::App* add_stability_command(CLI::App& lab, stability_options& options)

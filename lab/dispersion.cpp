@@ -84,7 +84,7 @@ sine_fit fit_sine(std::span<const double> u, int wavelength_points)
     const double determinant = ss * cc - sc * sc;
     const double p = (us * cc - uc * sc) / determinant;
     const double q = (uc * ss - us * sc) / determinant;
-    const double psi = exact_atan2(-q, p);
+    const double psi = correctly_rounded_atan2(-q, p);
     return {.amplitude = std::sqrt(p * p + q * q),
             .shift = (psi * static_cast<double>(wavelength_points)) / (2.0 * std::numbers::pi)};
 }
