@@ -201,30 +201,6 @@ void add_results_option(CLI::App& command, std::string& results_directory)
         ->capture_default_str();
 }
 
-std::optional<std::vector<const lab_scheme*>> choose_schemes(const std::string& list, std::string& why_not)
-{
-    std::vector<const lab_scheme*> chosen;
-    if (list.empty()) {
-        for (const lab_scheme& scheme : lab_schemes())
-            chosen.push_back(&scheme);
-        return chosen;
-    }
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        const std::size_t comma = std::min(list.find(',', start), list.size());
-        const std::string name = list.substr(start, comma - start);
-        const lab_scheme* scheme = find_scheme(name);
-        if (!scheme) {
-            why_not = "--schemes: unknown scheme '" + name + "'; the schemes are " + scheme_name_list();
-            return std::nullopt;
-        }
-        if (std::ranges::find(chosen, scheme) == chosen.end())
-            chosen.push_back(scheme);
-        start = comma + 1;
-    }
-    return chosen;
-}
-
 experiment_choice choose_experiment(const experiment_options& options)
 {
     experiment_choice choice;

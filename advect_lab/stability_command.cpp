@@ -100,12 +100,10 @@ scheme_stability analyse(const lab_scheme& scheme, const dispersion_setting& set
     analysis.dispersion = measure_dispersion(scheme, c, setting.points, setting.wavelength_points, steps);
     for (int i = 0; i < predicted_wavelengths; ++i)
         analysis.predicted.push_back(predict_mode(scheme, c, predicted_wavelength(i, setting.points), steps));
-    for (const int m : swept_wavelengths(setting.points)) {
-        const mode_prediction expected = predict_mode(scheme, c, static_cast<double>(m), steps);
-        analysis.measured.push_back(
-            {.wavelength_points = m,
-             .measured = measure_sine_mode(scheme, c, setting.points, m, steps, expected.phase_exact)});
-    }
+    const std::vector<int> wavelengths = swept_wavelengths(setting.points);
+    const std::vector<mode_measurement> measured = measure_sine_modes(scheme, c, setting.points, wavelengths, steps);
+    for (std::size_t i = 0; i < wavelengths.size(); ++i)
+        analysis.measured.push_back({.wavelength_points = wavelengths[i], .measured = measured[i]});
     return analysis;
 }
 
@@ -444,13 +442,8 @@ std::string format_dispersion_script(const std::vector<const scheme_stability*>&
 
 void warn_if_unstable(const lab_scheme& scheme, double c)
 {
-    const std::optional<double> growth = unstable_growth(scheme, c);
-    if (!growth)
-        return;
-    char factor[64];
-    std::snprintf(factor, sizeof factor, "%f", *growth);
-    warn(std::string(scheme.name) + " is unstable at c = " + round_trip_text(c) + ": a mode grows by up to " + factor
-         + " per step");
+    if (const std::optional<std::string> warning = instability_warning(scheme, c))
+        warn(*warning);
 }
 
 CLI::App* add_stability_command(CLI::App& lab, stability_options& options)

@@ -3,11 +3,12 @@
 # sources are held to.
 
 # Each +, -, * and / rounded to double on its own, with no fused multiply-add,
-# and on 32-bit x86 in SSE2 registers rather than the x87's extended ones. The
+# and on 32-bit x86 in SSE2 registers rather than the x87's extended ones
+# (emscripten names its target x86 too, but WebAssembly has only doubles). The
 # schemes are inline in headers, so this is a usage requirement of everything
 # that includes them.
 add_library(advect_arithmetic INTERFACE)
-if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86|x86_64|AMD64)$")
+if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86|x86_64|AMD64)$" AND NOT EMSCRIPTEN)
     set(sse2_arithmetic -msse2 -mfpmath=sse)
 endif()
 target_compile_options(advect_arithmetic INTERFACE -ffp-contract=off ${sse2_arithmetic})

@@ -524,7 +524,7 @@ double correctly_rounded_cos(double x) { return fast_or_mpfr(detail::fast_cos, d
 double correctly_rounded_sin_pi(double x) { return fast_or_mpfr(detail::fast_sin_pi, detail::mpfr_rounded_sin_pi, x); }
 double correctly_rounded_cos_pi(double x) { return fast_or_mpfr(detail::fast_cos_pi, detail::mpfr_rounded_cos_pi, x); }
 double correctly_rounded_log2(double x) { return correctly_rounded(mpfr_log2, x); }
-double exact_atan2(double y, double x) { return correctly_rounded(mpfr_atan2, y, x); }
+double correctly_rounded_atan2(double y, double x) { return correctly_rounded(mpfr_atan2, y, x); }
 double correctly_rounded_erf(double x) { return correctly_rounded(mpfr_erf, x); }
 
 double correctly_rounded_tan(double x) { return correctly_rounded(mpfr_tan, x); }

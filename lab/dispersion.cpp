@@ -4,6 +4,8 @@
 #include "lab/domain_rule.h"
 #include "lab/march.h"
 
+#include <tbb/parallel_for.h>
+
 #include <cmath>
 #include <numeric>
 #include <numbers>
@@ -82,7 +84,7 @@ sine_fit fit_sine(std::span<const double> u, int wavelength_points)
     const double determinant = ss * cc - sc * sc;
     const double p = (us * cc - uc * sc) / determinant;
     const double q = (uc * ss - us * sc) / determinant;
-    const double psi = exact_atan2(-q, p);
+    const double psi = correctly_rounded_atan2(-q, p);
     return {.amplitude = std::sqrt(p * p + q * q),
             .shift = (psi * static_cast<double>(wavelength_points)) / (2.0 * std::numbers::pi)};
 }
@@ -111,6 +113,18 @@ mode_measurement measure_sine_mode(const lab_scheme& scheme, double c, int point
         const double lead = (2.0 * std::numbers::pi * (fit.shift - travelled)) / m;
         measured.phase = nearest_turn_to(lead, expected_phase);
     }
+    return measured;
+}
+
+std::vector<mode_measurement> measure_sine_modes(const lab_scheme& scheme, double c, int points,
+                                                 std::span<const int> wavelengths, int steps)
+{
+    std::vector<mode_measurement> measured(wavelengths.size());
+    tbb::parallel_for(std::size_t{0}, wavelengths.size(), [&](std::size_t i) {
+        const int m = wavelengths[i];
+        const double expected = predict_mode(scheme, c, static_cast<double>(m), steps).phase_exact;
+        measured[i] = measure_sine_mode(scheme, c, points, m, steps, expected);
+    });
     return measured;
 }
 

@@ -390,6 +390,16 @@ experiment_result run_experiment(const experiment& settings, const experiment_gr
     return result;
 }
 
+march_plan scheme_march_plan(const experiment& settings, const experiment_grid& grid, const lab_scheme& scheme)
+{
+    return plan_for(settings, grid, scheme);
+}
+
+void sample_exact_solution(const experiment& settings, const experiment_grid& grid, int n, std::vector<double>& exact)
+{
+    sample_exact_in_parallel(settings, grid, n, exact);
+}
+
 std::string experiment_caption(const experiment& settings, const experiment_grid& grid)
 {
     return settings.profile.name() + ", " + std::string(settings.boundary->caption) + ", J = "

@@ -69,7 +69,7 @@ void define_lab_language(mu::Parser& parser, double* x)
     for (const auto& [name, function] : functions) {
         parser.DefineFun(name, function, false);
     }
-    parser.DefineFun("atan2", exact_atan2, false);
+    parser.DefineFun("atan2", correctly_rounded_atan2, false);
 
     parser.DefineConst("pi", nearest_pi);
     parser.DefineVar("x", x);

@@ -3,7 +3,9 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -43,6 +45,40 @@ void sweep_step(const march_plan& plan, const schemes::level_window& window, dou
                       });
 }
 
+// The blocks a stage of a scheme of several stages is swept in, on every
+// core where there are a few: block k is points first + k B .. first +
+// (k + 1) B - 1. The blocks are the same at every stage, and each keeps its
+// own interface values, first - 1/2 .. last + 1/2 of its points, in its own
+// part of the interface array: the interface between two blocks is then
+// computed by both, from the same values to the same bits, and each reads
+// at the next stage what it wrote itself, so no two tasks write one element.
+int stage_blocks(int swept)
+{
+    return swept < 4 * sweep_block_points ? 1 : (swept + sweep_block_points - 1) / sweep_block_points;
+}
+
+void sweep_stage(const march_plan& plan, const schemes::stage_window& window, double* interfaces, double* next)
+{
+    const int first = plan.first_swept;
+    const int end = plan.last_swept + 1;
+    const int blocks = stage_blocks(end - first);
+    const auto sweep_block = [&](int k) {
+        const int block_first = blocks == 1 ? first : first + k * sweep_block_points;
+        const int block_end = blocks == 1 ? end : std::min(end, block_first + sweep_block_points);
+        // Element 0 of block k's part, which starts k (B + 1) in, is its
+        // interface block_first - 1/2.
+        double* const part = interfaces + static_cast<std::ptrdiff_t>(k) * (sweep_block_points + 1);
+        schemes::stage_window own = window;
+        own.interfaces = part - (block_first - 1);
+        plan.stage(own, next, block_first, block_end - 1, plan.c);
+    };
+    if (blocks == 1) {
+        sweep_block(0);
+        return;
+    }
+    tbb::parallel_for(0, blocks, sweep_block);
+}
+
 void before_sweep(const march_plan& plan, double* current, double* next)
 {
     if (plan.domain == nullptr && !copies_after_sweep(plan.right_copy))
@@ -67,23 +103,37 @@ int march_arrays(int time_levels, int stages)
     // Stage s + 1 reads stage s and writes a level that stage s + 2 may
     // overwrite; the last stage writes the new level itself.
     const int stage_levels = stages <= 1 ? 0 : (stages == 2 ? 1 : 2);
-    return time_levels + stage_levels + (stages > 1 ? 1 : 0);
+    return time_levels + stage_levels;
+}
+
+// The interface array: each block's part holds one more interface than the
+// block has points, and at most all P points are swept.
+std::size_t interface_values(int stages, int domain_points)
+{
+    if (stages <= 1)
+        return 0;
+    const int blocks = stage_blocks(domain_points);
+    return static_cast<std::size_t>(domain_points) + static_cast<std::size_t>(blocks);
 }
 
 std::size_t march_storage_bytes(int time_levels, int stages, int domain_points)
 {
-    return static_cast<std::size_t>(march_arrays(time_levels, stages))
-           * (static_cast<std::size_t>(domain_points) + 2 * schemes::ghost_points) * sizeof(double);
+    const std::size_t stride = static_cast<std::size_t>(domain_points) + 2 * schemes::ghost_points;
+    return (static_cast<std::size_t>(march_arrays(time_levels, stages)) * stride
+            + interface_values(stages, domain_points))
+           * sizeof(double);
 }
 
 lab_march::lab_march(const march_plan& plan) : plan_(plan)
 {
     const std::size_t stride = static_cast<std::size_t>(plan.domain_points) + 2 * schemes::ghost_points;
     const int arrays = march_arrays(plan.time_levels, plan.stages);
-    storage_.reset(static_cast<double*>(std::calloc(stride * static_cast<std::size_t>(arrays), sizeof(double))));
+    const std::size_t values =
+        stride * static_cast<std::size_t>(arrays) + interface_values(plan.stages, plan.domain_points);
+    storage_.reset(static_cast<double*>(std::calloc(values, sizeof(double))));
     if (!storage_)
         return;
-    std::array<double*, 7> array{};
+    std::array<double*, 5> array{};
     for (int i = 0; i < arrays; ++i)
         array[static_cast<std::size_t>(i)] = storage_.get() + static_cast<std::size_t>(i) * stride + schemes::ghost_points;
     for (int i = 0; i < plan.time_levels; ++i)
@@ -93,7 +143,7 @@ lab_march::lab_march(const march_plan& plan) : plan_(plan)
     if (plan.stages > 1) {
         stage_levels_ = {array[static_cast<std::size_t>(plan.time_levels)],
                          array[static_cast<std::size_t>(plan.stages == 2 ? plan.time_levels : plan.time_levels + 1)]};
-        interfaces_ = array[static_cast<std::size_t>(arrays - 1)];
+        interfaces_ = storage_.get() + static_cast<std::size_t>(arrays) * stride;
     }
 }
 
@@ -105,16 +155,14 @@ void lab_march::rotate()
 }
 
 // Each stage's level is completed by the domain as a new level is, so the
-// next stage reads ghosts and edges of the stage before, not of level n. A
-// stage is swept on one thread: it writes the interfaces either side of its
-// points, and MPDATA's in place, so blocks side by side would share one.
+// next stage reads ghosts and edges of the stage before, not of level n.
 void lab_march::step_in_stages()
 {
     const double* latest = levels_[1];
     for (int s = 0; s < plan_.stages; ++s) {
         double* const next = s == plan_.stages - 1 ? levels_[0] : stage_levels_[static_cast<std::size_t>(s % 2)];
-        const schemes::stage_window window{.start = levels_[1], .latest = latest, .interfaces = interfaces_, .stage = s};
-        plan_.stage(window, next, plan_.first_swept, plan_.last_swept, plan_.c);
+        const schemes::stage_window window{.start = levels_[1], .latest = latest, .interfaces = nullptr, .stage = s};
+        sweep_stage(plan_, window, interfaces_, next);
         after_sweep(plan_, levels_[1], next);
         latest = next;
     }

@@ -250,7 +250,7 @@ mode_prediction predict_mode(const lab_scheme& scheme, double c, double waveleng
     const double n = static_cast<double>(steps);
 
     const double size = std::sqrt(root.real() * root.real() + root.imag() * root.imag());
-    const double per_step_lead = -wrapped_phase(exact_atan2(root.imag(), root.real()) + c * theta);
+    const double per_step_lead = -wrapped_phase(correctly_rounded_atan2(root.imag(), root.real()) + c * theta);
 
     // dG/dtheta = -P_theta / P_G on P(G, theta) = 0, from Horner's rule.
     complex value_g = 0.0; // P_G

@@ -72,13 +72,13 @@ constexpr std::array catalogue{
                .update_cost = 7.5, .nonlinear_verdict = total_variation_diminishing, .nonlinear_courant_max = 1.0,
                .nonlinear_cause = flux_limiter},
     lab_scheme{.name = "mpdata", .title = "MPDATA", .time_levels = 2, .reach_left = 1, .reach_right = 1,
-               .linear = false, .sweep = nullptr, .amplification = nullptr, .update_cost = 7.4,
+               .linear = false, .sweep = nullptr, .amplification = nullptr, .update_cost = 4.9,
                .stage = schemes::mpdata::pass,
                .stages = fewest_passes, .stages_are_passes = true,
                .nonlinear_verdict = "nonlinear, positive for 0 <= c <= 1", .nonlinear_courant_max = 1.0,
                .nonlinear_cause = "its antidiffusive Courant numbers, formed from u, make"},
     lab_scheme{.name = "weno5", .title = "WENO5", .time_levels = 2, .reach_left = 3, .reach_right = 2,
-               .linear = false, .sweep = nullptr, .amplification = nullptr, .update_cost = 54.0,
+               .linear = false, .sweep = nullptr, .amplification = nullptr, .update_cost = 16.5,
                .stage = schemes::weno5::stage,
                .stages = 3, .stages_are_passes = false,
                .nonlinear_verdict = "nonlinear, stable for c up to about 1", .nonlinear_courant_max = 1.0,
@@ -107,6 +107,30 @@ std::string scheme_name_list()
         names += scheme.name;
     }
     return names;
+}
+
+std::optional<std::vector<const lab_scheme*>> choose_schemes(const std::string& list, std::string& why_not)
+{
+    std::vector<const lab_scheme*> chosen;
+    if (list.empty()) {
+        for (const lab_scheme& scheme : lab_schemes())
+            chosen.push_back(&scheme);
+        return chosen;
+    }
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        const std::string name = list.substr(start, comma - start);
+        const lab_scheme* scheme = find_scheme(name);
+        if (!scheme) {
+            why_not = "--schemes: unknown scheme '" + name + "'; the schemes are " + scheme_name_list();
+            return std::nullopt;
+        }
+        if (std::ranges::find(chosen, scheme) == chosen.end())
+            chosen.push_back(scheme);
+        start = comma + 1;
+    }
+    return chosen;
 }
 
 } // namespace lab

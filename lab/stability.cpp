@@ -1,6 +1,7 @@
 #include "lab/stability.h"
 
 #include "lab/correctly_rounded.h"
+#include "lab/number_text.h"
 
 #include "lab/quadrature.h"
 
@@ -213,7 +214,7 @@ mode_curves trace_modes(amplification_function amplification, double c)
         physical = nearer_root(roots, physical);
         const double travelled = c * sampled_theta(i);
         curves.amplification.push_back(largest_root_modulus(roots));
-        curves.phase_speed.push_back(exact_atan2(physical.imag(), physical.real()) / -travelled);
+        curves.phase_speed.push_back(correctly_rounded_atan2(physical.imag(), physical.real()) / -travelled);
     }
     return curves;
 }
@@ -256,6 +257,17 @@ std::optional<double> unstable_growth(const lab_scheme& scheme, double c)
     if (growth.verdict != stability_verdict::unstable)
         return std::nullopt;
     return growth.amplification;
+}
+
+std::optional<std::string> instability_warning(const lab_scheme& scheme, double c)
+{
+    const std::optional<double> growth = unstable_growth(scheme, c);
+    if (!growth)
+        return std::nullopt;
+    char factor[64];
+    std::snprintf(factor, sizeof factor, "%f", *growth);
+    return std::string(scheme.name) + " is unstable at c = " + round_trip_text(c) + ": a mode grows by up to " + factor
+           + " per step";
 }
 
 } // namespace lab

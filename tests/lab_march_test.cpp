@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -161,6 +162,46 @@ INSTANTIATE_TEST_SUITE_P(, AffordableMeasuredLevels,
                              measured_levels_row{"upwind", "square", 4.8, 200},
                              // 30 steps: every level.
                              measured_levels_row{"upwind", "sine", 0.24, 30}));
+
+// A scheme of several stages sweeps a large level in blocks, each keeping its
+// own interface values; the level must have the bits of each stage swept
+// over all points at once, with one interface array.
+TEST(LabMarch, gives_a_scheme_of_several_stages_in_blocks_the_bits_of_whole_stages)
+{
+    constexpr int ghosts = schemes::ghost_points;
+    for (const lab_scheme& scheme : lab_schemes()) {
+        if (scheme.stages == 1)
+            continue;
+        for (const domain_rule& rule : domain_rules()) {
+            SCOPED_TRACE(std::string(scheme.name) + " on " + std::string(rule.name));
+            const std::vector<double> marched = marched_level(scheme, rule, 8);
+            const int points = domain_points(rule, 200'003);
+            const std::size_t stride = static_cast<std::size_t>(points + 2 * ghosts);
+            std::vector<std::vector<double>> arrays(5, std::vector<double>(stride, 0.0));
+            double* level = arrays[0].data() + ghosts;
+            double* next = arrays[1].data() + ghosts;
+            double* const interfaces = arrays[4].data() + ghosts;
+            std::ranges::copy(rough_wave(points), level);
+            rule.fill_ghosts(level, points, ghosts);
+            for (int n = 0; n < 3; ++n) {
+                const double* latest = level;
+                for (int stage = 0; stage < scheme.stages; ++stage) {
+                    double* const out =
+                        stage == scheme.stages - 1 ? next : arrays[2 + static_cast<std::size_t>(stage % 2)].data() + ghosts;
+                    const schemes::stage_window window{
+                        .start = level, .latest = latest, .interfaces = interfaces, .stage = stage};
+                    scheme.stage(window, out, first_swept_point(rule), last_swept_point(rule, points), 0.8);
+                    complete_level(rule, out, points, ghosts);
+                    latest = out;
+                }
+                std::swap(level, next);
+            }
+            ASSERT_EQ(marched.size(), static_cast<std::size_t>(points));
+            for (int j = 0; j < points; ++j)
+                ASSERT_EQ(bits(marched[static_cast<std::size_t>(j)]), bits(level[j])) << "point " << j;
+        }
+    }
+}
 
 TEST(EvenlySpacedLevels, rounds_each_share_of_the_steps_and_skips_repeats)
 {

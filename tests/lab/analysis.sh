@@ -234,6 +234,20 @@ convergence-threads)
         cmp -s "$results/one/$file" "$results/all/$file" || fail "$file differs between one thread and all"
     done
     ;;
+stability-threads)
+    # The diagram's c and the dispersion figure's runs go in parallel: the
+    # same bytes on one thread as on all cores.
+    mkdir -p "$results/one" "$results/all"
+    (cd "$results/one" && ADVECT_LAB_THREADS=1 run_lab stability --schemes upwind,leapfrog,lax-wendroff --results-dir .)
+    expect_status $? 0
+    cp "$scratch/stdout" "$scratch/one_stdout"
+    (cd "$results/all" && run_lab stability --schemes upwind,leapfrog,lax-wendroff --results-dir .)
+    expect_status $? 0
+    cmp -s "$scratch/one_stdout" "$scratch/stdout" || fail "the console differs between one thread and all"
+    for file in stability.csv dispersion.csv data/stability_diagram.csv data/dispersion_measured.csv; do
+        cmp -s "$results/one/$file" "$results/all/$file" || fail "$file differs between one thread and all"
+    done
+    ;;
 convergence-whole-steps)
     # At c = 0.7, T = 1 is no whole number of steps on J = 40: the user is told.
     run_lab convergence --courant 0.7 --refinements 2 --schemes upwind --results-dir "$results"

@@ -28,8 +28,17 @@ expect_complete_png() {
 # so that a column added or moved leaves the checks right. The header is
 # read first and meets no rule of the program. Options before the program
 # (-v) go to awk: csv_awk [-v NAME=VALUE]... PROGRAM FILE
+# A name the header lacks fails the test: awk would read $col["gone"] as $0,
+# the whole line, and a renamed column would pass unseen. Fields are split
+# at every comma, so a quoted field that holds one (stability.csv's verdict
+# of a limited scheme) shifts the columns after it; read those with a CSV
+# parser.
 csv_awk() {
-    local program=${*: -2:1} file=${*: -1}
+    local program=${*: -2:1} file=${*: -1} header name
+    header=$(head -1 "$file" | tr -d '\r')
+    for name in $(grep -o 'col\["[^"]*"\]' <<<"$program" | sed 's/^col\["//; s/"\]$//' | sort -u); do
+        [[ ",$header," == *",$name,"* ]] || fail "$(basename "$file") has no column $name: $header"
+    done
     awk -F, "${@:1:$#-2}" "NR == 1 { sub(/\\r\$/, \"\"); for (i = 1; i <= NF; i++) col[\$i] = i; next } $program" "$file"
 }
 

@@ -44,10 +44,6 @@ struct experiment_choice {
 };
 experiment_choice choose_experiment(const experiment_options& options);
 
-// The schemes named in a comma-separated list (all of them for an empty one),
-// or nothing with why_not naming the unknown one and the valid names.
-std::optional<std::vector<const lab_scheme*>> choose_schemes(const std::string& list, std::string& why_not);
-
 // The transform every numeric option takes first: the text is read as a
 // decimal number ("010" is ten, "+10" ten, "1e2" a hundred; "0x10", " 10"
 // and "0x1p-3" are not numbers), a whole one where `whole`, and handed on in

@@ -15,7 +15,7 @@ double correctly_rounded_cos(double x);
 double correctly_rounded_sin_pi(double x); // sin(pi x)
 double correctly_rounded_cos_pi(double x); // cos(pi x)
 double correctly_rounded_log2(double x);
-double exact_atan2(double y, double x);
+double correctly_rounded_atan2(double y, double x);
 double correctly_rounded_erf(double x);
 
 // The rest of what a user's expression may call.

@@ -38,6 +38,12 @@ struct mode_measurement {
 mode_measurement measure_sine_mode(const lab_scheme& scheme, double c, int points, int wavelength_points, int steps,
                                    double expected_phase);
 
+// The same at each of `wavelengths`, each expecting the phase G predicts;
+// the runs go in parallel, each on its own, so the values are the same on any
+// number of threads.
+std::vector<mode_measurement> measure_sine_modes(const lab_scheme& scheme, double c, int points,
+                                                 std::span<const int> wavelengths, int steps);
+
 // The speed of a wave packet's envelope relative to a: the packet
 // exp(-((j - j0) / w)^2) sin(2 pi j / m) with w = 8 m points, on a periodic
 // grid of 128 m points with j0 in the middle, marched for `steps` steps; its centre is the

@@ -4,6 +4,7 @@
 // chose, marched side by side and measured against the exact solution; and
 // the four programs' own cases, marched with their own frames.
 
+#include "lab/march.h"
 #include "lab/measurement.h"
 #include "lab/profile.h"
 #include "lab/scheme_catalogue.h"
@@ -141,6 +142,14 @@ struct experiment_result {
 // The bytes the run will hold at its peak, to be checked before it starts.
 std::size_t experiment_storage_bytes(const experiment& settings, const experiment_grid& grid);
 long long experiment_updates(const experiment& settings, const experiment_grid& grid);
+
+// How one scheme of the experiment marches: its sweep, its levels and the
+// domain's edges.
+march_plan scheme_march_plan(const experiment& settings, const experiment_grid& grid, const lab_scheme& scheme);
+
+// The exact solution at the domain's points at level n, as the run measures
+// each scheme against it.
+void sample_exact_solution(const experiment& settings, const experiment_grid& grid, int n, std::vector<double>& exact);
 
 // The schemes march in parallel; each one's results are the same bits as on
 // one thread, since no scheme's march depends on another's.

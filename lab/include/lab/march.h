@@ -81,14 +81,15 @@ private:
     // levels_[0] is the one being written, levels_[1] level n, levels_[2] level n - 1.
     std::array<double*, 3> levels_{};
     // The stages' own levels, two at most, which take turns, and the values
-    // the stages keep per interface.
+    // the stages keep per interface, in one part per block of the sweep.
     std::array<double*, 2> stage_levels_{};
     double* interfaces_ = nullptr;
     int level_ = -1;
 };
 
-// The arrays a march keeps: the scheme's time levels and the one it writes,
-// and for a scheme of several stages its stages' levels and its interfaces.
+// The levels a march keeps: the scheme's time levels and the one it writes,
+// and for a scheme of several stages its stages' levels; such a scheme also
+// keeps about one value per point for its interfaces.
 int march_arrays(int time_levels, int stages);
 
 // The bytes the march's arrays take for P points.

@@ -9,9 +9,11 @@
 #include "lab/amplification.h"
 #include "schemes/level_window.h"
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lab {
 
@@ -52,6 +54,11 @@ std::span<const lab_scheme> lab_schemes();
 
 // The scheme of that name, or nothing.
 const lab_scheme* find_scheme(std::string_view name);
+
+// The schemes named in a comma-separated list (all of them for an empty one),
+// or nothing with why_not naming the unknown one and the valid names, as
+// --schemes takes them.
+std::optional<std::vector<const lab_scheme*>> choose_schemes(const std::string& list, std::string& why_not);
 
 // "ftcs, leapfrog, ..." for messages that list the valid names.
 std::string scheme_name_list();

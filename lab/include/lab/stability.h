@@ -95,4 +95,8 @@ std::string stable_range_text(const stable_range& range);
 // stable or nonlinear one.
 std::optional<double> unstable_growth(const lab_scheme& scheme, double c);
 
+// "ftcs is unstable at c = 0.8: a mode grows by up to 1.280625 per step" for
+// a scheme unstable at c, as every front on the lab warns; nothing otherwise.
+std::optional<std::string> instability_warning(const lab_scheme& scheme, double c);
+
 } // namespace lab

@@ -81,9 +81,9 @@ void sweep(const level_window& u, double* next, int first, int last, double c)
 // start level and the stage before; the march gives each stage's level its
 // edges and ghosts, as it does each new level, before the next stage reads it.
 // Between stages a scheme may keep one value per interface, j + 1/2 at
-// element j, in an array with a level's ghost room: stage s writes the
-// interfaces first - 1/2 .. last + 1/2 and may read there what stage s - 1
-// wrote.
+// element j, in an array that holds elements first - 1 .. last: stage s
+// writes the interfaces first - 1/2 .. last + 1/2 and may read there what
+// stage s - 1 wrote over the same points.
 struct stage_window {
     const double* start;  // level n
     const double* latest; // the stage before; level n for stage 0

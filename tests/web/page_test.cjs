@@ -1,0 +1,261 @@
+// page_test.cjs SCENARIO: the page opened from disk in headless Chromium, as
+// a user opens it, driven by puppeteer-core. PAGE_DIR holds the built page,
+// ADVECT_LAB the native command line to compare with, CHROMIUM the browser,
+// WORK_DIR a scratch directory. Exits 0 on success, 1 with the reason.
+"use strict";
+
+const puppeteer = require("puppeteer-core");
+const { execFileSync, spawnSync } = require("child_process");
+const fs = require("fs");
+const path = require("path");
+
+const pageFile = path.join(process.env.PAGE_DIR, "advect_lab.html");
+const workDir = process.env.WORK_DIR;
+
+function fail(message) {
+    throw new Error(message);
+}
+
+function check(condition, message) {
+    if (!condition) fail(message);
+}
+
+async function openPage(query, { viewport = { width: 1280, height: 1600 } } = {}) {
+    const browser = await puppeteer.launch({
+        executablePath: process.env.CHROMIUM,
+        headless: true,
+        // Root in a container has no user namespace for the sandbox, and the
+        // container's /dev/shm is small; neither touches file access.
+        args: ["--no-sandbox", "--disable-dev-shm-usage"],
+    });
+    const page = await browser.newPage();
+    const problems = [];
+    page.on("console", (message) => {
+        if (message.type() === "error" || message.type() === "warning") problems.push("console: " + message.text());
+    });
+    page.on("pageerror", (error) => problems.push("page error: " + error.message));
+    page.on("requestfailed", (request) => problems.push("failed request: " + request.url()));
+    page.on("request", (request) => {
+        if (!request.url().startsWith("file://") && !request.url().startsWith("blob:")
+            && !request.url().startsWith("data:"))
+            problems.push("request off the disk: " + request.url());
+    });
+    await page.setViewport(viewport);
+    await page.goto("file://" + pageFile + (query ? "?" + query : ""), { waitUntil: "load" });
+    await page.waitForSelector("body[data-ready=true]", { timeout: 30000 });
+    return { browser, page, problems };
+}
+
+// advect_lab compare with the same options: its comparison.csv and its
+// standard error.
+function nativeCompare(options) {
+    const dir = fs.mkdtempSync(path.join(workDir, "compare-"));
+    const args = ["compare", "--results-dir", dir];
+    for (const [name, value] of Object.entries(options)) args.push("--" + name, String(value));
+    const run = spawnSync(process.env.ADVECT_LAB, args, { encoding: "utf8" });
+    return { status: run.status, stderr: run.stderr, csv: run.status === 0
+        ? fs.readFileSync(path.join(dir, "comparison.csv"), "utf8") : null };
+}
+
+function queryOf(options) {
+    return new URLSearchParams(Object.entries(options).map(([name, value]) => [name, String(value)])).toString();
+}
+
+const scenarios = {
+    // Loads from disk with nothing on the console, and every control can be
+    // named by a screen reader and reached from the keyboard.
+    "opens-labelled": async () => {
+        const { browser, page, problems } = await openPage("");
+        const unlabelled = await page.$$eval("input, select, button, textarea", (controls) => controls
+            .filter((control) => {
+                const text = control.tagName === "BUTTON" ? control.textContent.trim() : "";
+                const labels = control.labels ? Array.from(control.labels).map((l) => l.textContent.trim()) : [];
+                return !text && !labels.some((label) => label) && !control.getAttribute("aria-label");
+            })
+            .map((control) => control.outerHTML.slice(0, 80)));
+        const unreachable = await page.$$eval("input, select, button", (controls) =>
+            controls.filter((control) => control.tabIndex < 0).map((control) => control.id));
+        const boxes = await page.$$eval("#scheme-list input[type=checkbox]", (list) => list.map((box) => box.value));
+        await browser.close();
+        check(problems.length === 0, "the page reported: " + problems.join("; "));
+        check(unlabelled.length === 0, "controls without a label: " + unlabelled.join(", "));
+        check(unreachable.length === 0, "controls out of the tab order: " + unreachable.join(", "));
+        const catalogue = nativeCompare({ schemes: "nonesuch" }).stderr;
+        for (const name of boxes) check(catalogue.includes(name), "a checkbox for " + name + " that the lab lacks");
+        check(boxes.length >= 11, "only " + boxes.length + " scheme checkboxes");
+    },
+
+    // The slider, moved from the keyboard to c = 0.8 with FTCS chosen, brings
+    // advect_lab's warning and an |G| curve above 1.
+    "slider-warning": async () => {
+        const { browser, page, problems } = await openPage("schemes=ftcs,upwind&courant=0.5");
+        await page.focus("#courant-slider");
+        for (let i = 0; i < 30; ++i) await page.keyboard.press("ArrowRight");
+        const shown = await page.evaluate(() => ({
+            c: document.getElementById("courant").value,
+            warnings: Array.from(document.querySelectorAll("#warnings li")).map((item) => item.textContent),
+            growth: window.advectLab.growthData(),
+            url: window.location.search,
+        }));
+        await browser.close();
+        check(problems.length === 0, "the page reported: " + problems.join("; "));
+        check(shown.c === "0.8", "the c field shows " + shown.c + " after the slider moved to 0.8");
+        const expected = nativeCompare({ schemes: "ftcs", courant: 0.8, points: 20, until: 0.1, outputs: 1 }).stderr
+            .split("\n").find((line) => line.startsWith("advect_lab: warning: ftcs"))?.slice("advect_lab: ".length);
+        check(expected, "advect_lab gave no warning for ftcs at c = 0.8");
+        check(shown.warnings.length === 1 && shown.warnings[0] === expected,
+            "the page warns " + JSON.stringify(shown.warnings) + ", advect_lab " + JSON.stringify(expected));
+        const ftcs = shown.growth.find((curve) => curve.name === "ftcs");
+        const upwind = shown.growth.find((curve) => curve.name === "upwind");
+        check(ftcs && Math.max(...ftcs.values) > 1.28 && Math.max(...ftcs.values) < 1.281,
+            "FTCS's |G| curve does not peak at sqrt(1 + c^2) = 1.2806");
+        check(upwind && Math.max(...upwind.values) <= 1 + 1e-12, "upwind's |G| curve rises above 1 at c = 0.8");
+        check(new URLSearchParams(shown.url).get("courant") === "0.8", "the URL does not hold c = 0.8");
+    },
+
+    // Play runs the animation: after a second the time has moved on and so
+    // have the curves.
+    "plays": async () => {
+        const { browser, page, problems } = await openPage("schemes=upwind,lax-wendroff,minmod&points=1000");
+        const before = await page.evaluate(() => window.advectLab.solutionData());
+        await page.click("#play");
+        await new Promise((resolve) => setTimeout(resolve, 1000));
+        const after = await page.evaluate(() => window.advectLab.solutionData());
+        await page.click("#play");
+        const label = await page.$eval("#play", (button) => button.textContent);
+        await browser.close();
+        check(problems.length === 0, "the page reported: " + problems.join("; "));
+        check(before.time === 0 && after.time > 0, "the time went from " + before.time + " to " + after.time);
+        check(after.level >= 10, "only " + after.level + " steps in a second of play");
+        for (let series = 2; series < before.data.length; ++series)
+            check(before.data[series].some((u, j) => u !== after.data[series][j]), "curve " + series + " did not move");
+        check(label === "Play", "pausing left the button reading " + label);
+    },
+
+    // A profile that does not parse gives the command line's message beside
+    // the field, and nothing can run.
+    "bad-expression": async () => {
+        const { browser, page, problems } = await openPage("schemes=upwind");
+        const text = "exp(-100*(x-0.3)^)";
+        await page.select("#profile", "expression");
+        await page.type("#expression", text);
+        const shown = await page.evaluate(() => ({
+            message: document.getElementById("expression-message").textContent,
+            disabled: ["play", "step", "download"].map((id) => document.getElementById(id).disabled),
+            time: document.getElementById("time").textContent,
+        }));
+        await page.click("#play").catch(() => {});
+        await new Promise((resolve) => setTimeout(resolve, 300));
+        const time = await page.$eval("#time", (element) => element.textContent);
+        await browser.close();
+        check(problems.length === 0, "the page reported: " + problems.join("; "));
+        const native = nativeCompare({ schemes: "upwind", profile: text });
+        check(native.status === 2, "advect_lab took the bad expression");
+        const expected = native.stderr.trim().split("\n").pop();
+        check(expected.includes(shown.message) && shown.message.startsWith("--profile: "),
+            "the page says " + JSON.stringify(shown.message) + ", advect_lab " + JSON.stringify(expected));
+        check(/position|at /.test(shown.message), "the message gives no position: " + shown.message);
+        check(shown.disabled.every((disabled) => disabled), "a run can still be started");
+        check(time === shown.time, "the time moved from " + shown.time + " to " + time);
+    },
+
+    // &run=1 puts the table of the run to T in #comparison-csv: the bytes of
+    // advect_lab compare's comparison.csv.
+    "same-csv": async () => {
+        const experiments = [
+            {},
+            { schemes: "upwind,lax-wendroff,minmod,van-leer", courant: 0.5, points: 200, profile: "sine", until: 0.5,
+                outputs: 5 },
+            { schemes: "ftcs,leapfrog,rhombus,beam-warming,superbee", courant: 0.9, points: 150,
+                profile: "exp(-100*(x-0.3)^2)*(1+cos(6*pi*x))", boundary: "inflow", until: 0.6, speed: 2 },
+        ];
+        for (const options of experiments) {
+            const { browser, page, problems } = await openPage(queryOf(options) + "&run=1");
+            const csv = await page.$eval("#comparison-csv", (element) => element.textContent);
+            await browser.close();
+            const label = JSON.stringify(options);
+            check(problems.length === 0, label + ": the page reported: " + problems.join("; "));
+            const native = nativeCompare(options);
+            check(native.status === 0, label + ": advect_lab compare failed: " + native.stderr);
+            check(csv === native.csv, label + ": the page's CSV differs from advect_lab's:\n" + csv.slice(0, 400)
+                + "\n---\n" + native.csv.slice(0, 400));
+        }
+    },
+
+    // A link's experiment comes back in the controls and in the URL the page
+    // shows; a bad value opens the defaults and says which it refused.
+    "round-trip": async () => {
+        const options = { schemes: "upwind,lax-wendroff", courant: 0.45, points: 250, profile: "wave-packet",
+            boundary: "inflow", until: 0.7, outputs: 3, speed: 1.5 };
+        const { browser, page, problems } = await openPage(queryOf(options));
+        const shown = await page.evaluate(() => ({
+            checked: Array.from(document.querySelectorAll("#scheme-list input:checked")).map((box) => box.value),
+            values: Object.fromEntries(["courant", "points", "profile", "boundary", "until", "outputs", "speed"]
+                .map((id) => [id, document.getElementById(id).value])),
+            url: window.location.search,
+            refused: document.getElementById("refused").hidden,
+        }));
+        await browser.close();
+        check(problems.length === 0, "the page reported: " + problems.join("; "));
+        check(shown.refused, "the page refused a good link");
+        check(shown.checked.join(",") === options.schemes, "the schemes chosen are " + shown.checked.join(","));
+        for (const name of ["courant", "points", "profile", "boundary", "until", "outputs", "speed"])
+            check(shown.values[name] === String(options[name]), name + " shows " + shown.values[name]);
+        const url = new URLSearchParams(shown.url);
+        for (const [name, value] of Object.entries(options))
+            check(url.get(name) === String(value), "the URL holds " + name + "=" + url.get(name));
+
+        const bad = await openPage("schemes=upwind&courant=0.5x&points=300");
+        const refused = await bad.page.evaluate(() => ({
+            text: document.getElementById("refused").textContent,
+            courant: document.getElementById("courant").value,
+            points: document.getElementById("points").value,
+        }));
+        await bad.browser.close();
+        check(refused.text.includes("courant=0.5x") && refused.text.includes("defaults"),
+            "the bad link's notice reads " + JSON.stringify(refused.text));
+        check(refused.courant === "0.8" && refused.points === "100", "the bad link did not open the defaults");
+    },
+
+    // The plot shows every chosen scheme's curve in its colour and the exact
+    // solution in black, in a screenshot as a user sees it.
+    "screenshot": async () => {
+        const { browser, page, problems } = await openPage("schemes=upwind,lax-wendroff,superbee&courant=0.8&until=0.5&run=1",
+            { viewport: { width: 1280, height: 900 } });
+        const plot = await page.$("#solution-plot");
+        const shot = await plot.screenshot({ path: path.join(workDir, "page.png") });
+        const colours = await page.evaluate(() => window.advectLab.seriesColours());
+        const counts = await page.evaluate(async (png, wanted) => {
+            const image = new Image();
+            image.src = "data:image/png;base64," + png;
+            await image.decode();
+            const canvas = document.createElement("canvas");
+            canvas.width = image.width;
+            canvas.height = image.height;
+            const context = canvas.getContext("2d");
+            context.drawImage(image, 0, 0);
+            const pixels = context.getImageData(0, 0, image.width, image.height).data;
+            const rgb = wanted.map((hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)));
+            const counts = wanted.map(() => 0);
+            for (let p = 0; p < pixels.length; p += 4)
+                rgb.forEach((colour, k) => {
+                    if (colour.every((value, i) => Math.abs(value - pixels[p + i]) <= 24)) counts[k] += 1;
+                });
+            return counts;
+        }, Buffer.from(shot).toString("base64"), colours.map((series) => series.stroke));
+        await browser.close();
+        check(problems.length === 0, "the page reported: " + problems.join("; "));
+        colours.forEach((series, k) => check(counts[k] >= 300,
+            series.label + "'s curve has only " + counts[k] + " pixels of " + series.stroke + " in the screenshot"));
+    },
+};
+
+const scenario = scenarios[process.argv[2]];
+if (!scenario) {
+    console.error("usage: page_test.cjs " + Object.keys(scenarios).join("|"));
+    process.exit(2);
+}
+scenario().then(() => process.exit(0), (error) => {
+    console.error(error.message);
+    process.exit(1);
+});

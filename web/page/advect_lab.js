@@ -1,0 +1,439 @@
+// The page's controls, plots and query, on the lab's library (advect_lab_wasm.js).
+// Every number shown comes from the library; this script only arranges it.
+"use strict";
+
+(function () {
+    // The command line's options, by their names there, with its defaults.
+    // The page's own limits on J and c keep an animation live; the library
+    // checks the rest as the command line does.
+    const defaults = {
+        schemes: "", // all
+        courant: 0.8,
+        points: 100,
+        profile: "gaussian-square",
+        boundary: "periodic",
+        until: 1,
+        outputs: 4,
+        speed: 1,
+    };
+    const numberOptions = {
+        courant: { low: 0, lowIncluded: false, high: 10, integer: false, what: "a number with 0 < C <= 10" },
+        points: { low: 10, lowIncluded: true, high: 100000, integer: true, what: "a whole number with 10 <= J <= 100000" },
+        until: { low: 0, lowIncluded: false, high: Number.MAX_VALUE, integer: false, what: "a number T > 0" },
+        outputs: { low: 1, lowIncluded: true, high: 1000000, integer: true, what: "a whole number with 1 <= K <= 1000000" },
+        speed: { low: 0, lowIncluded: false, high: Number.MAX_VALUE, integer: false, what: "a number A > 0" },
+    };
+    const ownExpression = "expression";
+    // The command line's figures' twelve colours, and more, one per scheme
+    // of the catalogue in its order, so that a scheme keeps its colour as
+    // others are chosen.
+    const palette = ["#9400d3", "#009e73", "#56b4e9", "#e69f00", "#c8b400", "#0072b2",
+        "#e51e10", "#000000", "#a0522d", "#ff69b4", "#808080", "#2e8b57", "#00ced1", "#8b0000", "#6b8e23",
+        "#4b0082"];
+    const shownPoints = 2000;
+
+    const $ = (id) => document.getElementById(id);
+
+    // C's "%.6g", as the command line prints its tables.
+    function sixDigits(value) {
+        if (!Number.isFinite(value)) return String(value);
+        if (value === 0) return Object.is(value, -0) ? "-0" : "0";
+        const [mantissa, exponentText] = value.toExponential(5).split("e");
+        const exponent = Number(exponentText);
+        const trimmed = (text) => text.includes(".") ? text.replace(/0+$/, "").replace(/\.$/, "") : text;
+        if (exponent < -4 || exponent >= 6) {
+            const digits = String(Math.abs(exponent)).padStart(2, "0");
+            return trimmed(mantissa) + "e" + (exponent < 0 ? "-" : "+") + digits;
+        }
+        return trimmed(value.toFixed(5 - exponent));
+    }
+
+    // A number as the command line reads it: all of the text, finite, in range.
+    function numberFault(name, text) {
+        const rule = numberOptions[name];
+        const trimmed = text.trim();
+        const value = Number(trimmed);
+        const looksNumeric = trimmed !== "" && /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(trimmed);
+        const ok = looksNumeric && Number.isFinite(value) && (!rule.integer || Number.isInteger(value))
+            && (rule.lowIncluded ? value >= rule.low : value > rule.low) && value <= rule.high;
+        return ok ? null : "'" + text + "' is not " + rule.what;
+    }
+
+    function shellWord(text) {
+        return /^[A-Za-z0-9_.,+=:\/-]+$/.test(text) ? text : "'" + text.replace(/'/g, "'\\''") + "'";
+    }
+
+    function start(lab) {
+        const catalogue = lab.schemeCatalogue();
+        const builtInProfiles = lab.profileNames();
+        const byName = new Map(catalogue.map((scheme) => [scheme.name, scheme]));
+
+        // The controls, built from the catalogue and the library's profiles.
+        const schemeList = $("scheme-list");
+        for (const scheme of catalogue) {
+            const label = document.createElement("label");
+            const box = document.createElement("input");
+            box.type = "checkbox";
+            box.id = "scheme-" + scheme.name;
+            box.value = scheme.name;
+            label.htmlFor = box.id;
+            label.append(box, " " + scheme.title + " ");
+            const mark = document.createElement("span");
+            mark.className = "warning-mark";
+            mark.id = "unstable-" + scheme.name;
+            label.append(mark);
+            schemeList.append(label);
+        }
+        for (const name of lab.boundaryNames()) $("boundary").add(new Option(name, name));
+        const profileSelect = $("profile");
+        for (const name of builtInProfiles) profileSelect.add(new Option(name, name));
+        profileSelect.add(new Option("your own expression in x", ownExpression));
+
+        // The experiment the controls hold, in the command line's terms.
+        function chosenSchemes() {
+            return catalogue.filter((scheme) => $("scheme-" + scheme.name).checked).map((scheme) => scheme.name);
+        }
+        function profileText() {
+            return profileSelect.value === ownExpression ? $("expression").value : profileSelect.value;
+        }
+        function readControls() {
+            return {
+                schemes: chosenSchemes().join(","),
+                courant: $("courant").value,
+                points: $("points").value,
+                profile: profileText(),
+                boundary: $("boundary").value,
+                until: $("until").value,
+                outputs: $("outputs").value,
+                speed: $("speed").value,
+            };
+        }
+        function showExperiment(settings) {
+            const names = settings.schemes === "" ? catalogue.map((scheme) => scheme.name) : settings.schemes.split(",");
+            for (const scheme of catalogue) $("scheme-" + scheme.name).checked = names.includes(scheme.name);
+            $("courant").value = String(settings.courant);
+            $("courant-slider").value = String(Math.min(2, Math.max(0.05, Number(settings.courant))));
+            $("points").value = String(settings.points);
+            if (builtInProfiles.includes(settings.profile)) {
+                profileSelect.value = settings.profile;
+            } else {
+                profileSelect.value = ownExpression;
+                $("expression").value = settings.profile;
+            }
+            $("boundary").value = settings.boundary;
+            $("until").value = String(settings.until);
+            $("outputs").value = String(settings.outputs);
+            $("speed").value = String(settings.speed);
+            $("expression-field").hidden = profileSelect.value !== ownExpression;
+        }
+
+        // The faults of an experiment in text form, as the command line names
+        // them, or null; then the library's own checks.
+        function fieldFault(settings) {
+            if (settings.schemes === "") return { option: "schemes", message: "--schemes: choose at least one scheme" };
+            for (const name of Object.keys(numberOptions)) {
+                const fault = numberFault(name, String(settings[name]));
+                if (fault) return { option: name, message: "--" + name + ": " + fault };
+            }
+            return null;
+        }
+        function libraryOptions(settings) {
+            return {
+                schemes: settings.schemes, courant: Number(settings.courant), points: Number(settings.points),
+                profile: settings.profile, boundary: settings.boundary, until: Number(settings.until),
+                outputs: Number(settings.outputs), speed: Number(settings.speed),
+            };
+        }
+        function experimentFault(settings) {
+            const fault = fieldFault(settings);
+            if (fault) return fault;
+            const message = lab.experimentFault(libraryOptions(settings));
+            if (message === "") return null;
+            const option = message.startsWith("--") ? message.slice(2, message.indexOf(":")) : "";
+            return { option, message };
+        }
+
+        function commandLine(settings) {
+            const words = ["advect_lab", "compare"];
+            for (const name of ["schemes", "courant", "points", "profile", "boundary", "until", "outputs", "speed"])
+                words.push("--" + name, shellWord(String(settings[name])));
+            return words.join(" ");
+        }
+        function queryOf(settings) {
+            const query = new URLSearchParams();
+            for (const name of Object.keys(defaults)) query.set(name, String(settings[name]));
+            return query;
+        }
+
+        // The link's experiment, or the defaults with the value it refused.
+        function experimentFromLink() {
+            const query = new URLSearchParams(window.location.search);
+            const settings = Object.assign({}, defaults);
+            for (const name of Object.keys(defaults))
+                if (query.has(name)) settings[name] = query.get(name);
+            const fault = experimentFault(settings);
+            if (!fault) return { settings, refused: null };
+            const given = fault.option && query.has(fault.option) ? fault.option + "=" + query.get(fault.option) : "";
+            const refused = "The link's " + (given || "experiment") + " was refused (" + fault.message
+                + "); the page opened with the defaults.";
+            return { settings: Object.assign({}, defaults), refused };
+        }
+
+        // Plots: u(x) with the exact solution dashed; |G| and the phase speed.
+        function plotWidth(share) {
+            return Math.max(320, Math.min(1100, Math.floor((document.documentElement.clientWidth - 80) * share)));
+        }
+        let solutionPlot = null;
+        let growthPlot = null;
+        let phasePlot = null;
+        let growthSchemes = [];
+        function solutionPlotFor(names, range) {
+            if (solutionPlot) solutionPlot.destroy();
+            $("measures").tBodies[0].replaceChildren();
+            const series = [{ label: "x" }, { label: "exact", stroke: "#000000", width: 2, dash: [8, 5] }];
+            names.forEach((name) => series.push({
+                label: byName.get(name).title, stroke: palette[catalogue.indexOf(byName.get(name)) % palette.length],
+                width: 1.5, spanGaps: false,
+            }));
+            solutionPlot = new uPlot({
+                width: plotWidth(1), height: 380, series,
+                scales: { x: { time: false }, y: { range: () => range } },
+                axes: [{ label: "x" }, { label: "u" }],
+                cursor: { drag: { x: false, y: false } },
+                legend: { live: false },
+            }, [[], [], ...names.map(() => [])], $("solution-plot"));
+        }
+        function modesPlot(element, old, title, label, linear, curves, c) {
+            if (old) old.destroy();
+            const series = [{ label: "θ" }];
+            const data = [curves.length ? Array.from(curves[0].curves.theta) : []];
+            for (const { scheme, curves: modes } of curves) {
+                series.push({ label: scheme.title, stroke: palette[catalogue.indexOf(scheme) % palette.length], width: 1.5 });
+                data.push(Array.from(label === "|G|" ? modes.amplification : modes.phaseSpeed));
+            }
+            if (label === "|G|" && data[0].length) {
+                series.push({ label: "|G| = 1", stroke: "#000", width: 1, dash: [4, 4] });
+                data.push(data[0].map(() => 1));
+            }
+            return new uPlot({
+                title: title + (linear ? "" : " (no linear scheme chosen)"), width: plotWidth(0.48), height: 260,
+                series, scales: { x: { time: false, range: [0, Math.PI] } },
+                axes: [{ label: "θ = k·Δx" }, { label }],
+            }, data, element);
+        }
+        function drawModes(settings) {
+            const c = Number(settings.courant);
+            $("modes-courant").textContent = "c = " + String(c);
+            const linear = settings.schemes.split(",").filter((name) => byName.get(name) && byName.get(name).linear);
+            const curves = linear.map((name) => ({ scheme: byName.get(name), curves: lab.modeCurves(name, c) }));
+            growthSchemes = linear;
+            growthPlot = modesPlot($("growth-plot"), growthPlot, "largest |G(θ)| per step", "|G|", linear.length, curves, c);
+            phasePlot = modesPlot($("phase-plot"), phasePlot, "relative phase speed", "phase speed / a", linear.length,
+                curves, c);
+        }
+
+        // The instability warning, the command line's sentence, beside each
+        // scheme it concerns.
+        function drawWarnings(settings) {
+            const list = $("warnings");
+            list.replaceChildren();
+            const c = Number(settings.courant);
+            for (const scheme of catalogue) {
+                const mark = $("unstable-" + scheme.name);
+                const growth = Number.isFinite(c) && c > 0 ? lab.unstableGrowth(scheme.name, c) : null;
+                mark.textContent = growth === null ? "" : "unstable at this c";
+                if (growth !== null && settings.schemes.split(",").includes(scheme.name)) {
+                    const item = document.createElement("li");
+                    item.className = "unstable-warning";
+                    item.dataset.scheme = scheme.name;
+                    item.textContent = lab.instabilityWarning(scheme.name, c);
+                    list.append(item);
+                }
+            }
+        }
+
+        // The run: a live march the animation advances, measured as it goes.
+        let run = null;
+        let runSettings = null;
+        let playing = false;
+        let yRange = [0, 1];
+        function rowCells(entry) {
+            const scheme = byName.get(entry.name);
+            if (entry.diverged)
+                return [scheme.title, "diverged at t = " + sixDigits(entry.divergedAt), "", "", "", "", "", "", ""];
+            const m = entry.measures;
+            return [scheme.title, "ok", ...[m.largestError, m.l1Error, m.l2Error, m.smallestValue, m.largestValue,
+                m.massChange, m.totalVariation].map(sixDigits)];
+        }
+        function drawRun() {
+            if (!run) return;
+            const snapshot = run.snapshot(shownPoints);
+            $("time").textContent = "t = " + sixDigits(snapshot.time);
+            $("run-note").textContent = "level " + snapshot.level + " of " + run.steps() + " (T = "
+                + sixDigits(run.endTime()) + ", Δt = " + sixDigits(run.timeStep()) + ")";
+            const x = Array.from(snapshot.x);
+            const data = [x, Array.from(snapshot.exact)];
+            // The table's rows are made once per run and their cells' texts
+            // replaced each frame, which keeps a frame's work small.
+            const rows = $("measures").tBodies[0];
+            if (rows.rows.length !== snapshot.schemes.length) {
+                rows.replaceChildren();
+                for (const entry of snapshot.schemes) {
+                    const row = rows.insertRow();
+                    row.dataset.scheme = entry.name;
+                    for (let i = 0; i < 9; ++i) {
+                        const cell = document.createElement(i === 0 ? "th" : "td");
+                        if (i === 0) cell.scope = "row";
+                        row.append(cell);
+                    }
+                }
+            }
+            snapshot.schemes.forEach((entry, k) => {
+                // Far outside the plot a value is a gap, not a line across it.
+                const [low, high] = [2 * yRange[0] - yRange[1], 2 * yRange[1] - yRange[0]];
+                data.push(entry.diverged ? x.map(() => null)
+                    : Array.from(entry.u, (u) => (u >= low && u <= high ? u : null)));
+                const cells = rows.rows[k].cells;
+                rowCells(entry).forEach((text, i) => {
+                    if (cells[i].textContent !== text) cells[i].textContent = text;
+                });
+                cells[1].className = entry.diverged ? "diverged" : "";
+            });
+            solutionPlot.setData(data);
+        }
+        function stopPlaying() {
+            playing = false;
+            $("play").textContent = "Play";
+        }
+        function newRun(settings) {
+            if (run) run.delete();
+            run = null;
+            runSettings = settings;
+            const options = libraryOptions(settings);
+            run = new lab.LiveRun(options);
+            const bounds = lab.profileRange(options);
+            // A little room above and below the profile; values beyond it are
+            // clipped, so that a growing mode does not flatten the rest.
+            const margin = Math.max(0.25 * (bounds[1] - bounds[0]), 1e-3);
+            yRange = [bounds[0] - margin, bounds[1] + margin];
+            solutionPlotFor(settings.schemes.split(","), yRange);
+            drawRun();
+        }
+        function setRunnable(runnable) {
+            for (const id of ["play", "step", "reset", "download"]) $(id).disabled = !runnable;
+        }
+
+        // Every change: check, show the faults or start the new experiment.
+        function experimentChanged() {
+            const settings = readControls();
+            $("expression-field").hidden = profileSelect.value !== ownExpression;
+            $("command-line").value = commandLine(settings);
+            const fault = experimentFault(settings);
+            $("expression-message").textContent = fault && fault.option === "profile" ? fault.message : "";
+            $("experiment-fault").textContent = fault && fault.option !== "profile" ? fault.message : "";
+            history.replaceState(null, "", "?" + queryOf(settings).toString() + (runAtOnce ? "&run=1" : ""));
+            drawWarnings(fault ? Object.assign({}, settings, { courant: fault.option === "courant" ? "" : settings.courant })
+                : settings);
+            if (fault) {
+                stopPlaying();
+                setRunnable(false);
+                if (fault.option !== "courant") drawModes(settings);
+                return false;
+            }
+            setRunnable(true);
+            drawModes(settings);
+            newRun(settings);
+            return true;
+        }
+
+        // The next frame is asked for before this one's work, so that a
+        // frame whose drawing runs long does not cost the one after it.
+        function frame() {
+            if (!playing || !run) return;
+            requestAnimationFrame(frame);
+            const count = Math.max(1, Math.floor(Number($("steps-per-frame").value)) || 1);
+            run.advance(count);
+            drawRun();
+            if (run.level() >= run.steps()) stopPlaying();
+        }
+
+        function comparisonCsv() {
+            return lab.comparisonCsv(libraryOptions(runSettings));
+        }
+
+        // Wiring.
+        $("controls").addEventListener("submit", (event) => event.preventDefault());
+        $("courant-slider").addEventListener("input", () => {
+            $("courant").value = $("courant-slider").value;
+            experimentChanged();
+        });
+        $("courant").addEventListener("input", () => {
+            const c = Number($("courant").value);
+            if (Number.isFinite(c)) $("courant-slider").value = String(Math.min(2, Math.max(0.05, c)));
+            experimentChanged();
+        });
+        for (const id of ["points", "profile", "expression", "boundary", "until", "outputs", "speed"])
+            $(id).addEventListener(id === "profile" || id === "boundary" ? "change" : "input", experimentChanged);
+        schemeList.addEventListener("change", experimentChanged);
+        $("play").addEventListener("click", () => {
+            if (playing) {
+                stopPlaying();
+                return;
+            }
+            if (run.level() >= run.steps()) newRun(runSettings);
+            playing = true;
+            $("play").textContent = "Pause";
+            requestAnimationFrame(frame);
+        });
+        $("step").addEventListener("click", () => {
+            stopPlaying();
+            run.advance(Math.max(1, Math.floor(Number($("steps-per-frame").value)) || 1));
+            drawRun();
+        });
+        $("reset").addEventListener("click", () => {
+            stopPlaying();
+            newRun(runSettings);
+        });
+        $("download").addEventListener("click", () => {
+            const link = document.createElement("a");
+            link.href = URL.createObjectURL(new Blob([comparisonCsv()], { type: "text/csv" }));
+            link.download = "comparison.csv";
+            document.body.append(link);
+            link.click();
+            link.remove();
+            setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+        });
+
+        const runAtOnce = new URLSearchParams(window.location.search).get("run") === "1";
+        const { settings, refused } = experimentFromLink();
+        if (refused) {
+            $("refused").textContent = refused;
+            $("refused").hidden = false;
+        }
+        showExperiment(settings);
+        $("loading").hidden = true;
+        $("lab").hidden = false;
+        const runnable = experimentChanged();
+        if (runAtOnce && runnable) {
+            run.advance(run.steps());
+            drawRun();
+            const csv = $("comparison-csv");
+            csv.textContent = comparisonCsv();
+            csv.hidden = false;
+        }
+        document.body.dataset.ready = "true";
+        // What the plots show, for a script or a test that drives the page.
+        window.advectLab = {
+            lab,
+            solutionData: () => ({ time: run ? run.time() : null, level: run ? run.level() : null,
+                data: solutionPlot.data.map((series) => Array.from(series)) }),
+            growthData: () => growthSchemes.map((name, i) => ({ name, values: Array.from(growthPlot.data[i + 1]) })),
+            seriesColours: () => solutionPlot.series.slice(1).map((series) => ({ label: series.label,
+                stroke: typeof series.stroke === "function" ? series.stroke(solutionPlot, 0) : series.stroke })),
+        };
+    }
+
+    createAdvectLab().then(start, (error) => {
+        $("loading").textContent = "The lab could not be loaded: " + error;
+    });
+})();
