@@ -55,7 +55,8 @@ const path = require("path");
         return lab.schemeCatalogue().map(({ name }) => {
             const run = new lab.LiveRun({ schemes: name, courant: 0.8, points: 10000, profile: "gaussian-square",
                 boundary: "periodic", until: 100, outputs: 4, speed: 1 });
-            run.advance(10);
+            // Warmed up first, so that the browser has compiled the sweep at its top tier.
+            run.advance(steps);
             const started = performance.now();
             run.advance(steps);
             const nanoseconds = (performance.now() - started) * 1e6;

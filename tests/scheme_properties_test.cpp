@@ -22,6 +22,7 @@
 #include "lab/march.h"
 #include "lab/scheme_catalogue.h"
 #include "schemes/flux_limited.h"
+#include "schemes/fromm.h"
 #include "table_rows.h"
 
 #include <algorithm>
@@ -441,6 +442,30 @@ TEST(SchemeCatalogue, lists_the_schemes_in_their_order)
 {
     EXPECT_EQ(lab::scheme_name_list(), "ftcs, leapfrog, upwind, rhombus, lax-friedrichs, lax-wendroff, maccormack, "
                                        "beam-warming, fromm, minmod, superbee, mc, van-leer, mpdata, weno5");
+}
+
+double central_slope(double theta)
+{
+    return (1.0 + theta) * 0.5;
+}
+
+// Fromm's update is the flux-limited one with phi(theta) = (1 + theta)/2,
+// written with the mean of the two slopes in place of phi(theta) times the
+// local one; wherever no slope vanishes the two agree to rounding.
+TEST(Fromm, is_the_flux_limited_update_with_the_central_slope_to_rounding)
+{
+    constexpr int points = 64;
+    const grid_function rough = [](int j, int) { return std::sin(0.7 * j) + 0.3 * std::cos(2.9 * j) + 0.01 * j; };
+    for (const double c : {0.2, 0.5, 0.9}) {
+        SCOPED_TRACE("c " + std::to_string(c));
+        filled_level level = fill_level(rough, points, 1, schemes::ghost_points);
+        const schemes::level_window window{.current = level.at_point_0(), .previous = nullptr, .n = 1};
+        for (int j = 0; j < points; ++j) {
+            const double fromm = schemes::fromm::point_update(window, j, 1, c);
+            const double limited = schemes::flux_limited::point_update<central_slope>(window, j, 1, c);
+            EXPECT_NEAR(fromm, limited, rounding_of(8.0)) << "point " << j;
+        }
+    }
 }
 
 struct limiter_row {

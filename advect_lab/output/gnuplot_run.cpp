@@ -165,7 +165,7 @@ std::chrono::seconds gnuplot_time_limit()
 }
 
 gnuplot_run run_gnuplot(const std::filesystem::path& directory, const std::string& script,
-                        std::chrono::seconds limit)
+                        std::chrono::seconds limit, const std::function<void(int)>& started)
 {
     int capture[2];
     if (::pipe2(capture, O_CLOEXEC) != 0)
@@ -194,6 +194,8 @@ gnuplot_run run_gnuplot(const std::filesystem::path& directory, const std::strin
             return ended(gnuplot_outcome::missing, "gnuplot is not installed", {});
         return ended(gnuplot_outcome::failed, "cannot run gnuplot: " + system_message(spawned), {});
     }
+    if (started)
+        started(child);
 
     const steady_clock::time_point deadline = steady_clock::now() + limit;
     std::string output;

@@ -26,6 +26,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view journal_name = "journal";
+// The process group of the gnuplot drawing in the staging directory.
+constexpr std::string_view gnuplot_pid_name = "gnuplot.pid";
 constexpr std::string_view manifest_header = "# the files of the advect_lab result set in this directory\n";
 // How long a run that finds the lock taken waits for its holder's pid to be
 // written, so that the message can name it; never for the lock itself.
@@ -230,11 +232,27 @@ std::string holder_of(int lock)
     return {};
 }
 
+// A gnuplot that outlived the run that started it, drawing on in the
+// staging directory: its group is killed, once its working directory shows
+// that the pid is still that gnuplot's.
+void end_orphaned_gnuplot(const fs::path& staging)
+{
+    std::ifstream in(staging / gnuplot_pid_name);
+    long pid = 0;
+    if (!(in >> pid) || pid <= 1)
+        return;
+    std::error_code failure;
+    const fs::path drawing_in = fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd", failure);
+    if (!failure && drawing_in == fs::canonical(new_set_in(staging), failure) && !failure)
+        ::kill(-static_cast<pid_t>(pid), SIGKILL);
+}
+
 // The commit a killed run was in, finished from its journal, or, where a
 // step cannot be done now, undone; then its staging directory goes. Staging
 // without a journal was never committed and goes at once.
 std::error_code finish_killed_commit(const fs::path& directory, const fs::path& staging, std::string& failed_name)
 {
+    end_orphaned_gnuplot(staging);
     const fs::path journal = staging / journal_name;
     if (exists_as_link_or_file(journal)) {
         const std::vector<change> changes = read_journal(journal);
@@ -323,7 +341,11 @@ bool result_set::lock_directory()
     }
     // Never through a link at the lock's name: the lock is the directory's own.
     const fs::path lock_path = directory_ / lock_file_name;
-    const int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // Another user's lock in a shared directory locks as well when read
+    // only; it just cannot name this run.
+    if (lock < 0 && errno == EACCES)
+        lock = ::open(lock_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (lock < 0) {
         why_ = "cannot write in " + printed_path() + ": " + system_message(errno);
         return false;
@@ -481,7 +503,13 @@ commit_outcome result_set::stage_and_put_in_place()
     for (const figure_script& script : scripts_) {
         if (interrupted())
             return commit_outcome::interrupted;
-        const gnuplot_run run = run_gnuplot(new_set, script.name, limit);
+        // Kept until the staging directory goes: taking it away would free
+        // the room whose lack the figure check names.
+        const auto note_pid = [this](int pid) {
+            open_and_write((staging_ / gnuplot_pid_name).string(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                           0666, std::to_string(pid) + "\n");
+        };
+        const gnuplot_run run = run_gnuplot(new_set, script.name, limit, note_pid);
         if (run.outcome == gnuplot_outcome::missing) {
             gnuplot_missing = true;
             why_ = run.why;

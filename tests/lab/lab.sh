@@ -522,8 +522,8 @@ killed-commit)
     wait "$pid"
     expect_status $? 130
     expect_reference_set "the killed commit was not finished"
-    # SIGKILL while gnuplot draws: the next run removes the staging
-    # directory the orphaned gnuplot was drawing in.
+    # SIGKILL while gnuplot draws: the next run ends the orphaned gnuplot
+    # and removes the staging directory it was drawing in.
     mkdir -p "$scratch/bin"
     printf '#!/bin/sh\necho $$ >"%s/gnuplot.pid"\nexec sleep 600\n' "$scratch" >"$scratch/bin/gnuplot"
     chmod +x "$scratch/bin/gnuplot"
@@ -533,9 +533,14 @@ killed-commit)
     kill -KILL "$pid"
     wait "$pid"
     expect_status $? 137
+    alive "$(cat "$scratch/gnuplot.pid")" || fail "the orphaned gnuplot did not outlive the killed run"
     PATH=/nonexistent run_lab compare "${quick[@]}" --results-dir "$results"
     expect_status $? 0
-    kill "$(cat "$scratch/gnuplot.pid")" 2>/dev/null
+    for ((tries = 0; tries < 200; tries++)); do
+        alive "$(cat "$scratch/gnuplot.pid")" || break
+        sleep 0.025
+    done
+    alive "$(cat "$scratch/gnuplot.pid")" && kill "$(cat "$scratch/gnuplot.pid")" && fail "the orphaned gnuplot still runs"
     expect_reference_set "the run after a kill during the drawing did not leave its own set alone"
     ;;
 smaller-set)

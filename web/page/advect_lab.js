@@ -190,10 +190,13 @@
         function solutionPlotFor(names, range) {
             if (solutionPlot) solutionPlot.destroy();
             $("measures").tBodies[0].replaceChildren();
-            const series = [{ label: "x" }, { label: "exact", stroke: "#000000", width: 2, dash: [8, 5] }];
+            // Curves alone, no point markers: fifteen series of dots would cost
+            // a frame more than the march does.
+            const series = [{ label: "x" }, { label: "exact", stroke: "#000000", width: 2, dash: [8, 5],
+                points: { show: false } }];
             names.forEach((name) => series.push({
                 label: byName.get(name).title, stroke: palette[catalogue.indexOf(byName.get(name)) % palette.length],
-                width: 1.5, spanGaps: false,
+                width: 1.5, spanGaps: false, points: { show: false },
             }));
             solutionPlot = new uPlot({
                 width: plotWidth(1), height: 380, series,

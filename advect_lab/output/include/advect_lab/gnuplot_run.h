@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace lab {
@@ -27,7 +28,9 @@ struct gnuplot_run {
 // 60 s, or ADVECT_LAB_GNUPLOT_TIMEOUT seconds (a whole number above 0).
 std::chrono::seconds gnuplot_time_limit();
 
+// `started` is told gnuplot's pid, which is also its process group's, as
+// soon as it runs.
 gnuplot_run run_gnuplot(const std::filesystem::path& directory, const std::string& script,
-                        std::chrono::seconds limit);
+                        std::chrono::seconds limit, const std::function<void(int)>& started = {});
 
 } // namespace lab
