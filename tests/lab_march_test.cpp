@@ -85,21 +85,7 @@ std::vector<double> marched_level(const lab_scheme& scheme, const domain_rule& r
     const std::vector<int> last{steps};
     const std::vector<double> start = rough_wave(points);
     std::vector<double> result;
-    const march_plan plan{
-        .sweep = scheme.sweep,
-        .time_levels = scheme.time_levels,
-        .c = 0.8,
-        .domain = &rule,
-        .domain_points = points,
-        .first_swept = first_swept_point(rule),
-        .last_swept = last_swept_point(rule, points),
-        .right_copy = right_copy_form::new_level,
-        .first_level = scheme.time_levels - 2,
-        .last_level = steps,
-        .visited_levels = last,
-        .stage = scheme.stage,
-        .stages = scheme.stages,
-    };
+    const march_plan plan = scheme_plan(scheme, rule, points, 0.8, steps, last);
     const march_hooks hooks{
         .fill_start = [&](int, std::span<double> u) { std::ranges::copy(start, u.begin()); },
         .visit =
