@@ -313,7 +313,7 @@ std::vector<std::pair<std::string, std::string>> programs_settings()
     for (const program_case& program : program_cases) {
         const frame_settings& frame = program.run.frame;
         settings.emplace_back(
-            std::string(program.program),
+            std::string(program.run.dialect.program_name),
             std::string(program_scheme(program).title) + ": points x = 0 .. " + console_number(frame.last_point * frame.grid_spacing)
                 + " with dx = " + console_number(frame.grid_spacing) + ", " + std::to_string(frame.last_level)
                 + " steps of dt = " + console_number(frame.time_step) + ", speed a = " + console_number(frame.speed));

@@ -29,7 +29,7 @@ class ProgramCase : public testing::TestWithParam<program_case> {};
 TEST_P(ProgramCase, gives_the_same_bits_as_the_programs_grid_at_every_printed_level)
 {
     const program_case& program = GetParam();
-    SCOPED_TRACE(std::string(program.program));
+    SCOPED_TRACE(std::string(program.run.dialect.program_name));
     const std::optional<solution_grid> grid = compute_program_solution(program.run, program_courant_number(program.run));
     ASSERT_TRUE(grid);
     run_control control;
@@ -47,7 +47,7 @@ TEST_P(ProgramCase, gives_the_same_bits_as_the_programs_grid_at_every_printed_le
 
 INSTANTIATE_TEST_SUITE_P(, ProgramCase, testing::ValuesIn(program_cases),
                          [](const testing::TestParamInfo<program_case>& info) {
-                             return std::string(info.param.program);
+                             return std::string(info.param.run.dialect.program_name);
                          });
 
 TEST(ProgramCaseFigures, finds_leapfrog_keeping_its_mass_against_the_exact_integral)
