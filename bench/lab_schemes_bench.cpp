@@ -24,10 +24,12 @@ namespace {
 constexpr double courant_number = 0.8;
 
 // About 10^8 updates an iteration, so that the march's allocation and the
-// copy of its starting level are about one per cent of the time at J = 10^6.
+// copy of its starting level are about one per cent of the time at J = 10^6;
+// at least 100 steps, so that at J = 10^7 the first touch of the levels'
+// pages does not outweigh the steps.
 int steps_for(int points)
 {
-    return 100'000'000 / points;
+    return std::max(100, 100'000'000 / points);
 }
 
 void set_per_update(benchmark::State& state, double updates)

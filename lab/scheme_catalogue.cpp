@@ -1,16 +1,16 @@
 #include "lab/scheme_catalogue.h"
 
-#include "advect_centred/advect_centred.h"
-#include "advect_donor/advect_donor.h"
-#include "advect_midpoint/advect_midpoint.h"
-#include "advect_rhombus/advect_rhombus.h"
 #include "schemes/beam_warming.h"
 #include "schemes/flux_limited.h"
 #include "schemes/fromm.h"
+#include "schemes/ftcs.h"
 #include "schemes/lax_friedrichs.h"
 #include "schemes/lax_wendroff.h"
+#include "schemes/leapfrog.h"
 #include "schemes/maccormack.h"
 #include "schemes/mpdata.h"
+#include "schemes/rhombus.h"
+#include "schemes/upwind.h"
 #include "schemes/weno5.h"
 
 #include <algorithm>
@@ -23,8 +23,8 @@ namespace {
 constexpr std::string_view total_variation_diminishing = "nonlinear, total-variation diminishing for 0 <= c <= 1";
 constexpr std::string_view flux_limiter = "its flux limiter makes";
 
-// The four programs' schemes are their own point updates, run on the lab's
-// grid with the user's c; then the textbook schemes, first the linear ones,
+// The four programs' schemes, the point updates the programs run, here on
+// the lab's grid with the user's c; then the textbook schemes, first the linear ones,
 // then the limited ones, which differ only in their limiter, then the ones
 // of several stages.
 constexpr std::array catalogue{
