@@ -35,11 +35,14 @@ std::pair<double, double> value_range(const scheme_outcome& outcome)
     return {std::isfinite(below) ? below : low, std::isfinite(above) ? above : high};
 }
 
-std::string frame_title(const scheme_outcome& outcome, const sampled_curve& frame, const std::string& caption)
+std::string frame_title(const scheme_outcome& outcome, const sampled_curve& frame, const std::string& caption,
+                        bool rescaled)
 {
     std::string title = outcome.title + ", t = " + console_number(frame.time);
     if (outcome.diverged_at)
         title += " (diverged at t = " + console_number(*outcome.diverged_at) + ")";
+    if (rescaled)
+        title += ", u axis rescaled each frame";
     return gnuplot_title(title, caption);
 }
 
@@ -82,7 +85,9 @@ std::string format_animation_script(std::span<const scheme_outcome> outcomes, co
         "reset\n"
         "set datafile separator ','\n"
         "set grid\n"
-        "set xlabel 'x'\nset ylabel 'u'\nset key inside right top\n"
+        "set xlabel 'x'\nset ylabel 'u'\n"
+        "# Beside the plot, where no curve runs.\n"
+        "set key outside right top\n"
         "set xrange [0:1]\n";
     for (const scheme_outcome& outcome : outcomes) {
         if (outcome.frames.empty())
@@ -95,10 +100,14 @@ std::string format_animation_script(std::span<const scheme_outcome> outcomes, co
         const int repeats = frame_repeats(outcome.frames.size());
         script += std::string("\nset terminal gif animate delay 8 loop 0") + (repeats == 1 ? " optimize" : "")
                   + " noenhanced size 640,400\nset output " + gnuplot_string(animation_name(outcome)) + "\n";
-        script += "set yrange [" + round_trip_text(low) + ":" + round_trip_text(high) + "]\n";
+        // A scheme that grows past a few times the profile's range would be a
+        // flat line on axes that hold its last frame: each frame gets its own.
+        const bool rescaled = grows_past_profile(outcome);
+        script += rescaled ? "set autoscale y\n"
+                           : "set yrange [" + round_trip_text(low) + ":" + round_trip_text(high) + "]\n";
         for (std::size_t k = 0; k < outcome.frames.size(); ++k) {
             const std::string index = std::to_string(k);
-            const std::string frame = "set title " + frame_title(outcome, outcome.frames[k], caption) + "\n"
+            const std::string frame = "set title " + frame_title(outcome, outcome.frames[k], caption, rescaled) + "\n"
                                       "plot " + data + " index " + index
                                       + " using 1:2 with lines linewidth 2 linecolor 1 title " + gnuplot_string(outcome.title)
                                       + ", \\\n     " + data + " index " + index

@@ -173,8 +173,8 @@ std::string format_l2_data(const std::vector<study_grid>& grids, const study_out
     return data;
 }
 
-// The reference slopes pass through the median of the schemes' L2 errors on
-// the coarsest grid; the y range stops two decades above the largest of
+// The reference slopes start a quarter below the smallest of the schemes'
+// L2 errors on the coarsest grid; the x range fits the grid spacings; the y range stops two decades above the largest of
 // them, so that a scheme whose error grows without bound leaves the figure
 // rather than flattening every other curve.
 std::string format_convergence_script(const std::vector<study_grid>& grids, const study_outcomes& outcomes,
@@ -185,7 +185,9 @@ std::string format_convergence_script(const std::vector<study_grid>& grids, cons
         if (has_plotted_l2_error(outcome.outputs.back()))
             coarsest.push_back(outcome.outputs.back().l2_error);
     std::ranges::sort(coarsest);
-    const double anchor = coarsest.empty() ? 1.0 : coarsest[coarsest.size() / 2];
+    // A quarter of the smallest coarsest error, so that the reference slopes
+    // run beside the schemes' curves and never hide under one.
+    const double anchor = coarsest.empty() ? 1.0 : coarsest.front() * 0.25;
     const double ceiling = coarsest.empty() ? 10.0 : coarsest.back() * 100.0;
     const std::string dx0 = round_trip_text(grids.front().grid.grid_spacing);
 
@@ -194,11 +196,15 @@ std::string format_convergence_script(const std::vector<study_grid>& grids, cons
         "# gnuplot in the directory that holds it: gnuplot -d figures.gp\n"
         "set datafile separator ','\n"
         "set grid\n"
-        "set terminal pngcairo noenhanced size 960,600 font ',11'\n"
+        "set terminal pngcairo noenhanced size 960,720 font ',11'\n"
         "set output " + gnuplot_string(convergence_figure) + "\n"
         "set title " + gnuplot_string("L2 error at T against dx: " + caption) + "\n"
         "set xlabel 'dx'\nset ylabel 'L2 error'\n"
-        "set logscale xy\nset format y '%.0e'\nset key outside right top\n"
+        "set logscale xy\nset format y '%.0e'\n"
+        "# Below the plot in columns, so that the plot keeps the figure's width.\n"
+        "set key below horizontal maxcols 4 font ',10'\n"
+        "set xrange [" + round_trip_text(grids.back().grid.grid_spacing / 1.25) + ":"
+            + round_trip_text(grids.front().grid.grid_spacing * 1.25) + "]\n"
         "set yrange [*:" + round_trip_text(ceiling) + "]\n"
         "first_order(x) = " + round_trip_text(anchor) + " * (x / " + dx0 + ")\n"
         "second_order(x) = " + round_trip_text(anchor) + " * (x / " + dx0 + ")**2\n"
@@ -209,8 +215,12 @@ std::string format_convergence_script(const std::vector<study_grid>& grids, cons
         const std::string diverged = diverged_grids(grids, outcomes, s);
         if (!diverged.empty())
             title += ", diverged on J = " + diverged;
-        script += gnuplot_string(l2_data) + " index " + std::to_string(s)
-                  + " using 1:2 with linespoints linewidth 2 pointtype " + std::to_string(s % 13 + 1) + " "
+        // Each scheme a little thinner than the one before it, so that
+        // schemes with the same errors (leapfrog and Lax-Wendroff on a sine)
+        // show as a line inside a wider one.
+        const double width = 5.0 - 3.5 * static_cast<double>(s) / static_cast<double>(outcomes.front().size());
+        script += gnuplot_string(l2_data) + " index " + std::to_string(s) + " using 1:2 with linespoints linewidth "
+                  + console_number(width) + " pointsize 1.5 pointtype " + std::to_string(s % 13 + 1) + " "
                   + scheme_colour(s) + " title " + gnuplot_string(title)
                   + ", \\\n     ";
     }
@@ -298,7 +308,7 @@ std::optional<convergence_record> run_convergence(const experiment& coarsest, co
         outcomes.push_back(std::move(result.schemes));
     }
 
-    const std::string caption = coarsest.profile.name() + ", "
+    const std::string caption = caption_profile(coarsest.profile.name()) + ", "
                                 + std::string(coarsest.boundary->caption)
                                 + ", c = " + console_number(coarsest.courant_number) + ", T = "
                                 + console_number(coarsest.end_time) + ", J = "

@@ -131,10 +131,11 @@ std::string format_profile_data(const scheme_outcome& outcome)
 
 std::string format_error_data(const scheme_outcome& outcome)
 {
-    std::string data = "# t,largest error\n";
+    std::string data = "# t,largest error,L1 error\n";
     for (const level_measures& figures : outcome.measured)
-        if (std::isfinite(figures.largest_error))
-            data += round_trip_text(figures.time) + "," + round_trip_text(figures.largest_error) + "\n";
+        if (std::isfinite(figures.largest_error) && std::isfinite(figures.l1_error))
+            data += round_trip_text(figures.time) + "," + round_trip_text(figures.largest_error) + ","
+                    + round_trip_text(figures.l1_error) + "\n";
     return data;
 }
 
@@ -242,12 +243,88 @@ double last_time(std::span<const scheme_outcome> outcomes)
 }
 
 // Whether a scheme has any error above 0 to draw on a logarithmic axis.
-bool has_error_to_draw(const scheme_outcome& outcome)
+bool has_error_to_draw(const scheme_outcome& outcome, double level_measures::*error)
 {
-    return std::ranges::any_of(outcome.measured, [](const level_measures& f) { return f.largest_error > 0.0; });
+    return std::ranges::any_of(outcome.measured, [error](const level_measures& f) { return f.*error > 0.0; });
+}
+
+// One panel of the error figure: one norm of the error against time for the
+// schemes given, on a logarithmic axis.
+struct error_panel {
+    std::string title;
+    std::vector<std::size_t> schemes; // indices into the run's outcomes
+    std::string axis;
+    double level_measures::*error;
+    int column; // in the error data
+};
+
+std::string error_panel_plot(run_kind kind, std::span<const scheme_outcome> outcomes, const error_panel& panel)
+{
+    std::string plot = "set title " + gnuplot_string(panel.title) + "\nset ylabel " + gnuplot_string(panel.axis) + "\n";
+    const bool nothing_to_draw = std::ranges::none_of(
+        panel.schemes, [&](std::size_t i) { return has_error_to_draw(outcomes[i], panel.error); });
+    // With nothing to draw, an empty curve gives the axes their ranges.
+    plot += nothing_to_draw ? "set yrange [1e-16:1]\nplot NaN notitle, " : "set autoscale yfix\nplot ";
+    const std::string column = std::to_string(panel.column);
+    for (std::size_t n = 0; n < panel.schemes.size(); ++n) {
+        const std::size_t i = panel.schemes[n];
+        const scheme_outcome& outcome = outcomes[i];
+        const std::string title = scheme_title(kind, outcome) + diverged_note(outcome);
+        const std::string colour = scheme_colour(i);
+        // A scheme that is exact has no point on a logarithmic axis; its key
+        // says so. One that diverged before any error showed has only its key.
+        if (!has_error_to_draw(outcome, panel.error))
+            plot += "keyentry with lines linewidth 2 " + colour + " title "
+                    + gnuplot_string(outcome.diverged_at ? title : title + ": exactly 0, below any log axis");
+        else
+            plot += gnuplot_string(error_data_name(outcome)) + " using 1:($" + column + " > 0 ? $" + column
+                    + " : NaN) with lines linewidth 2 " + colour + " title " + gnuplot_string(title);
+        plot += n + 1 < panel.schemes.size() ? ", \\\n     " : "\n";
+    }
+    return plot;
+}
+
+// The panels: the largest error of the schemes that stay bounded, on their
+// own scale; that of the schemes that grow without bound beside them, whose
+// errors would flatten every other curve; and the L1 error, which tells the
+// bounded schemes apart where the largest error at a jump is about 0.5 for
+// every one of them.
+std::vector<error_panel> error_panels(std::span<const scheme_outcome> outcomes)
+{
+    std::vector<std::size_t> bounded;
+    std::vector<std::size_t> growing;
+    for (std::size_t i = 0; i < outcomes.size(); ++i)
+        (grows_past_profile(outcomes[i]) ? growing : bounded).push_back(i);
+    std::vector<error_panel> panels;
+    if (!bounded.empty())
+        panels.push_back({.title = growing.empty() ? "largest error" : "largest error of the schemes that stay bounded",
+                          .schemes = bounded, .axis = "largest |u - exact|", .error = &level_measures::largest_error, .column = 2});
+    if (!growing.empty())
+        panels.push_back({.title = "largest error of the schemes that grow without bound",
+                          .schemes = growing, .axis = "largest |u - exact|", .error = &level_measures::largest_error, .column = 2});
+    const std::vector<std::size_t>& l1_schemes = bounded.empty() ? growing : bounded;
+    panels.push_back({.title = bounded.empty() || growing.empty() ? "L1 error" : "L1 error of the schemes that stay bounded",
+                      .schemes = l1_schemes, .axis = "L1 = dx sum |u - exact|", .error = &level_measures::l1_error, .column = 3});
+    return panels;
 }
 
 } // namespace
+
+bool grows_past_profile(const scheme_outcome& outcome)
+{
+    if (outcome.diverged_at)
+        return true;
+    if (outcome.outputs.empty() || !outcome.outputs.front().finite)
+        return false;
+    const level_measures& start = outcome.outputs.front();
+    const double range = std::max(start.largest_value - start.smallest_value,
+                                  std::max(std::fabs(start.largest_value), std::fabs(start.smallest_value)));
+    const double allowed = growth_past_profile * (range > 0.0 ? range : 1.0);
+    const auto grown = [&](const level_measures& f) {
+        return f.finite && (f.largest_value - start.smallest_value > allowed || start.largest_value - f.smallest_value > allowed);
+    };
+    return std::ranges::any_of(outcome.measured, grown) || std::ranges::any_of(outcome.outputs, grown);
+}
 
 std::string gnuplot_title(std::string_view title, std::string_view caption)
 {
@@ -293,30 +370,19 @@ std::string format_figure_script(run_kind kind, std::span<const scheme_outcome> 
         script += final_panel(kind, outcome, final_time);
     script += "unset multiplot\n";
 
-    script += "\nset terminal pngcairo noenhanced size 960,600 font ',11'\n"
+    const std::vector<error_panel> panels = error_panels(outcomes);
+    script += "\nset terminal pngcairo noenhanced size 1120," + std::to_string(300 * panels.size() + 60) + " font ',10'\n"
               "set output " + gnuplot_string(error_figure) + "\n"
-              "set title " + gnuplot_title("Largest error over the domain", caption) + "\n"
-              "set xlabel 't'\nset ylabel 'largest |u - exact|'\n"
+              "set xlabel 't'\n"
               "set logscale y\nset format y '%.0e'\nset xrange [0:" + round_trip_text(last_time(outcomes)) + "]\n"
-              "# Below the plot, where long keys leave the curves their width.\n"
-              "set key below\n";
-    // With nothing to draw, an empty curve gives the axes their ranges.
-    const bool nothing_to_draw = std::ranges::none_of(outcomes, has_error_to_draw);
-    script += nothing_to_draw ? "set yrange [1e-16:1]\nplot NaN notitle, " : "plot ";
-    for (std::size_t i = 0; i < outcomes.size(); ++i) {
-        const scheme_outcome& outcome = outcomes[i];
-        const std::string title = scheme_title(kind, outcome) + diverged_note(outcome);
-        const std::string colour = scheme_colour(i);
-        // A scheme that is exact has no point on a logarithmic axis; its key
-        // says so. One that diverged before any error showed has only its key.
-        if (!has_error_to_draw(outcome))
-            script += "keyentry with lines linewidth 2 " + colour + " title "
-                      + gnuplot_string(outcome.diverged_at ? title : title + ": exactly 0, below any log axis");
-        else
-            script += gnuplot_string(error_data_name(outcome)) + " using 1:($2 > 0 ? $2 : NaN) with lines linewidth 2 "
-                      + colour + " title " + gnuplot_string(title);
-        script += i + 1 < outcomes.size() ? ", \\\n     " : "\n";
-    }
+              "# The panels' plots share their left and right edges; the keys go beside them.\n"
+              "set lmargin at screen 0.08\nset rmargin at screen 0.70\n"
+              "set key outside right top\n"
+              "set multiplot layout " + std::to_string(panels.size()) + ",1 title "
+              + gnuplot_title("Errors over the domain against time", caption) + "\n";
+    for (const error_panel& panel : panels)
+        script += error_panel_plot(kind, outcomes, panel);
+    script += "unset multiplot\n";
     return script;
 }
 

@@ -15,8 +15,10 @@ namespace lab {
 
 namespace {
 
+// Where the domain wraps, the curve ends at x = 1 with the values of x = 0,
+// the same point once round, so that it spans the whole period.
 sampled_curve sample_curve(int n, double time, std::span<const double> u, std::span<const double> exact,
-                           double grid_spacing)
+                           double grid_spacing, bool wraps)
 {
     const std::array<std::span<const double>, 2> curves{u, exact};
     sampled_curve curve{.level = n, .time = time, .x = {}, .u = {}, .exact = {}};
@@ -24,6 +26,11 @@ sampled_curve sample_curve(int n, double time, std::span<const double> u, std::s
         curve.x.push_back(grid_position(j, grid_spacing));
         curve.u.push_back(u[static_cast<std::size_t>(j)]);
         curve.exact.push_back(exact[static_cast<std::size_t>(j)]);
+    }
+    if (wraps && !u.empty()) {
+        curve.x.push_back(1.0);
+        curve.u.push_back(u.front());
+        curve.exact.push_back(exact.front());
     }
     return curve;
 }
@@ -127,10 +134,11 @@ void record_level(const experiment& settings, const experiment_grid& grid, march
         outcome.diverged_at = figures.time;
         return;
     }
+    const bool wraps = settings.boundary->points_past_intervals == 0;
     if (is_one_of(grid.output_levels, n))
-        outcome.curves.push_back(sample_curve(n, figures.time, u, exact, grid.grid_spacing));
+        outcome.curves.push_back(sample_curve(n, figures.time, u, exact, grid.grid_spacing, wraps));
     if (is_one_of(grid.frame_levels, n))
-        outcome.frames.push_back(sample_curve(n, figures.time, u, exact, grid.grid_spacing));
+        outcome.frames.push_back(sample_curve(n, figures.time, u, exact, grid.grid_spacing, wraps));
 }
 
 // The output levels a diverged run never reached are reported as diverged.
@@ -400,11 +408,19 @@ void sample_exact_solution(const experiment& settings, const experiment_grid& gr
     sample_exact_in_parallel(settings, grid, n, exact);
 }
 
+std::string caption_profile(const std::string& name)
+{
+    constexpr std::size_t longest = 40;
+    if (name.size() <= longest)
+        return name;
+    return name.substr(0, longest - 3) + "...";
+}
+
 std::string experiment_caption(const experiment& settings, const experiment_grid& grid)
 {
-    return settings.profile.name() + ", " + std::string(settings.boundary->caption) + ", J = "
-           + std::to_string(settings.intervals) + ", c = " + round_trip_text(settings.courant_number)
-           + ", T = " + round_trip_text(grid.end_time);
+    return caption_profile(settings.profile.name()) + ", " + std::string(settings.boundary->caption) + ", J = "
+           + std::to_string(settings.intervals) + ", c = " + console_number(settings.courant_number)
+           + ", T = " + console_number(grid.end_time);
 }
 
 } // namespace lab

@@ -1,7 +1,7 @@
 #include "lab/measurement.h"
 
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_reduce.h>
+#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <cmath>
@@ -107,29 +107,77 @@ level_measures measure_level(std::span<const double> u, std::span<const double> 
     return figures;
 }
 
+namespace {
+
+// One block of a curve level's points, taken in increasing j.
+struct block_measures {
+    bool finite = true;
+    double largest_error = 0.0;
+    double absolute_sum = 0.0;
+    double smallest_value = 0.0;
+    double largest_value = 0.0;
+};
+
+block_measures measure_block(std::span<const double> u, std::span<const double> exact)
+{
+    block_measures block;
+    block.smallest_value = u.front();
+    block.largest_value = u.front();
+    for (std::size_t j = 0; j < u.size(); ++j) {
+        if (!std::isfinite(u[j])) {
+            block.finite = false;
+            return block;
+        }
+        const double error = std::fabs(u[j] - exact[j]);
+        block.largest_error = std::max(block.largest_error, error);
+        block.absolute_sum += error;
+        block.smallest_value = std::min(block.smallest_value, u[j]);
+        block.largest_value = std::max(block.largest_value, u[j]);
+    }
+    return block;
+}
+
+} // namespace
+
 level_measures measure_curve_level(std::span<const double> u, std::span<const double> exact, double grid_spacing)
 {
-    // -1 stands for a value that is not finite; every error is at least 0.
-    constexpr std::size_t points_per_task = 1 << 14;
-    const double largest = tbb::parallel_reduce(
-        tbb::blocked_range<std::size_t>(0, u.size(), points_per_task), 0.0,
-        [&](const tbb::blocked_range<std::size_t>& block, double found) {
-            for (std::size_t j = block.begin(); j != block.end(); ++j) {
-                if (!std::isfinite(u[j]))
-                    return -1.0;
-                found = std::max(found, std::fabs(u[j] - exact[j]));
-            }
-            return found;
-        },
-        [](double a, double b) { return a < 0.0 || b < 0.0 ? -1.0 : std::max(a, b); });
+    // Blocks of a fixed size, their sums added in increasing j: the bits do
+    // not depend on how many cores share them.
+    constexpr std::size_t points_per_block = 1 << 14;
     level_measures figures{};
-    figures.finite = largest >= 0.0;
+    if (u.empty()) {
+        figures.finite = true;
+        return figures;
+    }
+    const std::size_t blocks = (u.size() + points_per_block - 1) / points_per_block;
+    std::vector<block_measures> measured(blocks);
+    tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+        const std::size_t start = b * points_per_block;
+        const std::size_t count = std::min(points_per_block, u.size() - start);
+        measured[b] = measure_block(u.subspan(start, count), exact.subspan(start, count));
+    });
+    figures.finite = std::ranges::all_of(measured, [](const block_measures& block) { return block.finite; });
     if (!figures.finite)
         return figures;
-    // An error past the largest double from finite values is measured as
-    // every measure is, from the scaled values.
-    figures.largest_error =
-        std::isfinite(largest) ? largest : measure_level(u, exact, grid_spacing, false).largest_error;
+    double absolute_sum = 0.0;
+    figures.smallest_value = measured.front().smallest_value;
+    figures.largest_value = measured.front().largest_value;
+    for (const block_measures& block : measured) {
+        figures.largest_error = std::max(figures.largest_error, block.largest_error);
+        absolute_sum += block.absolute_sum;
+        figures.smallest_value = std::min(figures.smallest_value, block.smallest_value);
+        figures.largest_value = std::max(figures.largest_value, block.largest_value);
+    }
+    figures.smallest_value += 0.0;
+    figures.largest_value += 0.0;
+    figures.l1_error = grid_spacing * absolute_sum;
+    // An error or a sum past the largest double from finite values is
+    // measured as every measure is, from the scaled values.
+    if (!std::isfinite(figures.largest_error) || !std::isfinite(figures.l1_error)) {
+        const level_measures scaled = measure_level(u, exact, grid_spacing, false);
+        figures.largest_error = scaled.largest_error;
+        figures.l1_error = scaled.l1_error;
+    }
     return figures;
 }
 

@@ -207,8 +207,10 @@ animate)
         done
         # gnuplot breaks a title's line at \n only within double quotes.
         ! grep -q "^set title '.*\\\\n" "$results/figures.gp" || fail "$name: a title shows a literal \\n"
-        # Each animation's axes are set once, before its first frame.
-        python3 - "$results/figures.gp" <<'PY' || fail "$name: an animation's axes are not fixed"
+        # Each animation's axes are set once, before its first frame: fixed
+        # for a scheme that stays bounded, rescaled each frame, as every
+        # frame's title says, for one that grows without bound (FTCS).
+        python3 - "$results/figures.gp" "$name" <<'PY' || fail "$name: an animation's axes are neither fixed nor said to be rescaled"
 import re, sys
 script = open(sys.argv[1]).read()
 animations = script.split('set terminal gif')[1:]
@@ -216,7 +218,14 @@ assert animations
 assert re.search(r"^set xrange \[0:1\]$", script.split('set terminal gif')[0].rsplit('reset', 1)[1], re.M)
 for text in animations:
     head, frames = text.split('\nset title', 1)
-    assert re.search(r"^set yrange \[[-0-9.e+]+:[-0-9.e+]+\]$", head, re.M), head
+    growing = re.search(r"^set autoscale y$", head, re.M) is not None
+    # FTCS reaches 2e12 by t = 1 on the defaults; by t = 0.05 it has not grown.
+    assert growing == (sys.argv[2] != "short" and "figures/ftcs.gif" in head), head
+    if growing:
+        assert frames.count('u axis rescaled each frame') == frames.count('\nplot '), 'a frame title does not say so'
+    else:
+        assert re.search(r"^set yrange \[[-0-9.e+]+:[-0-9.e+]+\]$", head, re.M), head
+        assert 'rescaled' not in frames
     assert 'range' not in frames and 'autoscale' not in frames
 PY
     done

@@ -172,8 +172,19 @@ const scenarios = {
         for (const options of experiments) {
             const { browser, page, problems } = await openPage(queryOf(options) + "&run=1");
             const csv = await page.$eval("#comparison-csv", (element) => element.textContent);
+            // Download CSV, as a user clicks it, saves the same bytes.
+            const downloads = fs.mkdtempSync(path.join(workDir, "download-"));
+            const session = await page.createCDPSession();
+            await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+            await page.click("#download");
+            const saved = path.join(downloads, "comparison.csv");
+            for (let tries = 0; tries < 100 && !fs.existsSync(saved); ++tries)
+                await new Promise((resolve) => setTimeout(resolve, 100));
+            const downloaded = fs.existsSync(saved) ? fs.readFileSync(saved, "utf8") : null;
             await browser.close();
             const label = JSON.stringify(options);
+            check(downloaded === csv, label + ": Download CSV saved " + (downloaded === null ? "nothing"
+                : "other bytes than the run's table"));
             check(problems.length === 0, label + ": the page reported: " + problems.join("; "));
             const native = nativeCompare(options);
             check(native.status === 0, label + ": advect_lab compare failed: " + native.stderr);

@@ -30,7 +30,7 @@ std::string format_profile_data(const scheme_outcome& outcome);
 // the extremes of u and the exact solution.
 std::string format_curve_blocks(const std::string& title, std::string_view what, std::span<const sampled_curve> curves,
                                 int most_points);
-// t, then the largest error, at the measured levels.
+// t, then the largest and the L1 error, at the measured levels.
 std::string format_error_data(const scheme_outcome& outcome);
 
 std::string profile_data_name(const scheme_outcome& outcome);
@@ -42,6 +42,12 @@ inline constexpr std::string_view figure_script_name = "figures.gp";
 
 // The figures' names, in the order the script draws them.
 std::vector<std::string> figure_names(std::span<const scheme_outcome> outcomes);
+
+// A scheme whose values run further than this many times the profile's range
+// from it, or that diverged, grows without bound: its errors and its
+// animation get axes of their own.
+inline constexpr double growth_past_profile = 4.0;
+bool grows_past_profile(const scheme_outcome& outcome);
 
 // `caption` names the experiment in every title.
 std::string format_figure_script(run_kind kind, std::span<const scheme_outcome> outcomes, const std::string& caption);

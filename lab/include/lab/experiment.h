@@ -159,4 +159,9 @@ experiment_result run_experiment(const experiment& settings, const experiment_gr
 // figure titles and the console name it.
 std::string experiment_caption(const experiment& settings, const experiment_grid& grid);
 
+// A profile's name as a caption gives it: a caption is a figure's title line,
+// and a long expression would push the settings after it off the figure's
+// edges, so one of more than 40 characters keeps its start and an ellipsis.
+std::string caption_profile(const std::string& name);
+
 } // namespace lab

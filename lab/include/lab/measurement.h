@@ -64,10 +64,11 @@ level_measures measure_level(std::span<const double> u, std::span<const double> 
 
 bool all_finite(std::span<const double> u);
 
-// What a level that is only on the largest-error curve needs: whether every
-// value is finite and, where so, the largest error, the other measures left
-// 0. Computed on every core: a largest value does not depend on the order
-// in which the points are taken, so the bits are measure_level's.
+// What a level that is only on the error curves needs: whether every value
+// is finite and, where so, the largest error, the L1 error and the smallest
+// and largest value, the other measures left 0. Computed on every core, in
+// blocks of a fixed size whose sums are added in increasing j, so that the
+// bits do not depend on the number of cores.
 level_measures measure_curve_level(std::span<const double> u, std::span<const double> exact, double grid_spacing);
 
 // The points a figure keeps of a curve of many: all of them up to
