@@ -56,10 +56,9 @@ CLI::App* add_compare_command(CLI::App& lab, compare_options& options)
     command->footer(compare_description);
     add_experiment_options(*command, options.experiment);
     add_results_option(*command, options.results_directory);
-    command
-        ->add_option("--measured-levels", options.measured_levels,
-                     "M: the largest error against time at about M evenly spaced levels (default: 50 to 500, as many "
-                     "as cost about what the march costs)")
+    add_number_option(*command, "--measured-levels", options.measured_levels,
+                      "M: the largest error against time at about M evenly spaced levels (default: 50 to 500, as many "
+                      "as cost about what the march costs)")
         ->type_name("M")
         ->check(CLI::Range(1, 1'000'000));
     command->add_flag("--animate", options.animate,

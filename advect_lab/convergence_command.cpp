@@ -247,9 +247,8 @@ CLI::App* add_convergence_command(CLI::App& lab, convergence_options& options)
     // Only the end time is measured, and --points names the coarsest grid.
     command->remove_option(command->get_option("--outputs"));
     command->get_option("--points")->description("J0: the coarsest grid, dx = 1/J0 on [0, 1], at least 4");
-    command->add_option("--refinements", options.refinements, "K: the number of grids, 2 <= K <= 12")
+    add_number_option(*command, "--refinements", options.refinements, "K: the number of grids, 2 <= K <= 12")
         ->type_name("K")
-        ->transform(decimal_number(true))
         ->check(CLI::Range(2, most_refinements))
         ->capture_default_str();
     add_results_option(*command, options.results_directory);

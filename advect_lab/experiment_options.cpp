@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <type_traits>
 
 namespace lab {
 
@@ -97,8 +98,8 @@ CLI::Validator positive_finite(std::string description)
     return finite_in(0.0, false, std::numeric_limits<double>::max(), std::move(description));
 }
 
-} // namespace
-
+// A whole number where `whole`, and handed on in a form that CLI11 reads
+// back as exactly that value.
 CLI::Validator decimal_number(bool whole)
 {
     return CLI::Validator(
@@ -117,6 +118,25 @@ CLI::Validator decimal_number(bool whole)
         "");
 }
 
+template <class number>
+CLI::Option* add_decimal_option(CLI::App& command, std::string name, number& value, std::string description)
+{
+    return command.add_option(std::move(name), value, std::move(description))
+        ->transform(decimal_number(std::is_integral_v<number>));
+}
+
+} // namespace
+
+CLI::Option* add_number_option(CLI::App& command, std::string name, int& value, std::string description)
+{
+    return add_decimal_option(command, std::move(name), value, std::move(description));
+}
+
+CLI::Option* add_number_option(CLI::App& command, std::string name, double& value, std::string description)
+{
+    return add_decimal_option(command, std::move(name), value, std::move(description));
+}
+
 void add_scheme_option(CLI::App& command, std::string& schemes)
 {
     // Left out, the option means every scheme; given empty, it names none.
@@ -132,36 +152,32 @@ void add_scheme_option(CLI::App& command, std::string& schemes)
 
 void add_courant_option(CLI::App& command, double& courant_number)
 {
-    command.add_option("--courant", courant_number, "the Courant number c = a dt / dx, 0 < C <= 10")
+    add_number_option(command, "--courant", courant_number, "the Courant number c = a dt / dx, 0 < C <= 10")
         ->type_name("C")
-        ->transform(decimal_number(false))
         ->check(finite_in(0.0, false, largest_courant_number, "a number with 0 < C <= 10"))
         ->capture_default_str();
 }
 
 void add_points_option(CLI::App& command, int& points)
 {
-    command.add_option("--points", points, "J: dx = 1/J on [0, 1], at least 4")
+    add_number_option(command, "--points", points, "J: dx = 1/J on [0, 1], at least 4")
         ->type_name("J")
-        ->transform(decimal_number(true))
         ->check(CLI::Range(fewest_intervals, most_intervals))
         ->capture_default_str();
 }
 
 void add_until_option(CLI::App& command, double& end_time)
 {
-    command.add_option("--until", end_time, "end time T, reached in round(T / dt) steps")
+    add_number_option(command, "--until", end_time, "end time T, reached in round(T / dt) steps")
         ->type_name("T")
-        ->transform(decimal_number(false))
         ->check(positive_finite("a number T > 0"))
         ->capture_default_str();
 }
 
 void add_speed_option(CLI::App& command, double& speed)
 {
-    command.add_option("--speed", speed, "the speed a > 0; dt = c dx / a")
+    add_number_option(command, "--speed", speed, "the speed a > 0; dt = c dx / a")
         ->type_name("A")
-        ->transform(decimal_number(false))
         ->check(positive_finite("a number A > 0"))
         ->capture_default_str();
 }
@@ -181,13 +197,12 @@ void add_experiment_options(CLI::App& command, experiment_options& options)
         ->check(CLI::IsMember(boundaries))
         ->capture_default_str();
     add_until_option(command, options.end_time);
-    command.add_option("--outputs", options.outputs, "K: output levels round(k N / K), k = 0..K")
+    add_number_option(command, "--outputs", options.outputs, "K: output levels round(k N / K), k = 0..K")
         ->type_name("K")
-        ->transform(decimal_number(true))
         ->check(CLI::Range(1, most_outputs))
         ->capture_default_str();
     add_speed_option(command, options.speed);
-    command.add_option("--mpdata-passes", options.passes, "P: MPDATA's passes, the upwind one included, 2 to 4")
+    add_number_option(command, "--mpdata-passes", options.passes, "P: MPDATA's passes, the upwind one included, 2 to 4")
         ->type_name("P")
         ->check(CLI::Range(fewest_passes, most_passes))
         ->capture_default_str();

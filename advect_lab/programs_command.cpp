@@ -47,7 +47,7 @@ std::optional<programs_record> run_programs()
         if (interrupting_signal() != 0)
             end_by_interrupting_signal();
         if (!result) {
-            report("cannot obtain the memory for " + std::string(program.program));
+            report("cannot obtain the memory for " + std::string(program.run.dialect.program_name));
             return std::nullopt;
         }
         outcomes.push_back(std::move(result->outcome));

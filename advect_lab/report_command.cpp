@@ -9,6 +9,7 @@
 #include "advect_lab/result_texts.h"
 #include "advect_lab/run_support.h"
 #include "lab/program_cases.h"
+#include "lab/stability.h"
 
 #include <algorithm>
 #include <cmath>
@@ -143,16 +144,25 @@ std::string stability_paragraph(const scheme_stability& analysis, double courant
     const std::string growth = number_text(analysis.growth.amplification);
     const std::string theta = number_text(analysis.growth.at_theta);
     std::string text = "At c = " + c + " it is " + verdict + ": ";
-    if (verdict == "unstable")
+    switch (analysis.growth.verdict) {
+    case stability_verdict::unstable:
         text += "a mode grows by up to " + growth + " per step, at theta = " + theta + ".";
-    else if (verdict == "weakly unstable")
+        break;
+    case stability_verdict::weakly_unstable:
         text += "no |G| exceeds 1, but two roots meet on |G| = 1, so a mode grows like n G^n.";
-    else if (verdict == "neutral")
-        text += "every mode keeps its size, |G| within 1e-12 of 1 at every theta (largest " + growth + ").";
-    else
+        break;
+    case stability_verdict::neutral:
+        text += "every mode keeps its size, |G| within " + number_text(growth_tolerance)
+                + " of 1 at every theta (largest " + growth + ").";
+        break;
+    case stability_verdict::stable:
         text += "no mode grows, and the largest |G| is " + growth + ", at theta = " + theta + ".";
-    const std::string range = stable_range_text(analysis.range);
-    text += range == "none" ? " It is stable for no c in (0, 3]." : " It is stable for " + range + ".";
+        break;
+    }
+    // An end of 0 is no range at all among the sampled c.
+    text += analysis.range.courant_max == 0.0
+                ? " It is stable for no c in (0, " + number_text(sampled_courant(courant_samples)) + "]."
+                : " It is stable for " + stable_range_text(analysis.range) + ".";
     const modified_equation& equation = analysis.equation;
     text += " Its modified equation has mu2 = " + number_text(equation.mu2) + ", mu3 = " + number_text(equation.mu3)
             + " and mu4 = " + number_text(equation.mu4) + ".";
@@ -319,7 +329,7 @@ std::vector<std::pair<std::string, std::string>> programs_settings()
     for (const program_case& program : program_cases) {
         const frame_settings& frame = program.run.frame;
         settings.emplace_back(
-            std::string(program.program),
+            std::string(program.run.dialect.program_name),
             std::string(program_scheme(program).title) + ": points x = 0 .. " + console_number(frame.last_point * frame.grid_spacing)
                 + " with dx = " + console_number(frame.grid_spacing) + ", " + std::to_string(frame.last_level)
                 + " steps of dt = " + console_number(frame.time_step) + ", speed a = " + console_number(frame.speed));

@@ -455,10 +455,9 @@ CLI::App* add_stability_command(CLI::App& lab, stability_options& options)
     add_points_option(*command, options.points);
     add_until_option(*command, options.end_time);
     add_speed_option(*command, options.speed);
-    command->add_option("--wavelength-points", options.wavelength_points,
-                        "m: the sine's and the wave packet's points per wavelength, at least 3 and dividing J")
+    add_number_option(*command, "--wavelength-points", options.wavelength_points,
+                      "m: the sine's and the wave packet's points per wavelength, at least 3 and dividing J")
         ->type_name("M")
-        ->transform(decimal_number(true))
         ->check(CLI::Range(fewest_wavelength_points, most_intervals))
         ->capture_default_str();
     add_results_option(*command, options.results_directory);

@@ -66,8 +66,8 @@ void result_table(benchmark::State& state, const lab::program_case* scheme)
 int main(int argc, char** argv)
 {
     for (const lab::program_case& scheme : lab::program_cases) {
-        benchmark::RegisterBenchmark(("march/" + std::string(scheme.program)).c_str(), march, &scheme);
-        benchmark::RegisterBenchmark(("result_table/" + std::string(scheme.program)).c_str(), result_table, &scheme);
+        benchmark::RegisterBenchmark(("march/" + std::string(scheme.run.dialect.program_name)).c_str(), march, &scheme);
+        benchmark::RegisterBenchmark(("result_table/" + std::string(scheme.run.dialect.program_name)).c_str(), result_table, &scheme);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

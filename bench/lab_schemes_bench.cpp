@@ -61,21 +61,8 @@ void lab_march(benchmark::State& state, const lab::lab_scheme* scheme, schemes::
     const std::vector<int> last_level{steps};
     const std::vector<double> start = gaussian_square(points);
     double checksum = 0.0;
-    const lab::march_plan plan{
-        .sweep = scheme->sweep,
-        .time_levels = scheme->time_levels,
-        .c = courant_number,
-        .domain = lab::find_domain_rule("periodic"),
-        .domain_points = points,
-        .first_swept = 0,
-        .last_swept = points - 1,
-        .right_copy = right_copy_form::new_level,
-        .first_level = scheme->time_levels - 2,
-        .last_level = steps,
-        .visited_levels = last_level,
-        .stage = scheme->stage,
-        .stages = scheme->stages,
-    };
+    const lab::march_plan plan =
+        lab::scheme_plan(*scheme, *lab::find_domain_rule("periodic"), points, courant_number, steps, last_level);
     const lab::march_hooks hooks{
         // Both starting levels of a three-level scheme alike: the timing
         // does not depend on the values being right.

@@ -30,10 +30,7 @@ void decaying_profile(std::span<double> u, int offset)
 void march_decaying_profile(benchmark::State& state, int offset)
 {
     const lab::lab_scheme* upwind = lab::find_scheme("upwind");
-    const lab::march_plan plan{.sweep = upwind->sweep, .time_levels = 2, .c = 0.5,
-                               .domain = lab::find_domain_rule("periodic"), .domain_points = points, .first_swept = 0,
-                               .last_swept = points - 1, .right_copy = right_copy_form::new_level,
-                               .first_level = 0, .last_level = steps, .visited_levels = {}};
+    const lab::march_plan plan = lab::scheme_plan(*upwind, *lab::find_domain_rule("periodic"), points, 0.5, steps, {});
     long long subnormals = 0;
     for (auto _ : state) {
         lab::lab_march march(plan);

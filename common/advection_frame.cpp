@@ -58,15 +58,3 @@ right_boundary_copy find_right_boundary_copy(solution_grid& u, right_copy_form f
 {
     return choose_right_boundary_copy(form, u.last_point, [&u, n](int j, int level) { return &u.at(j, n + level); });
 }
-
-std::optional<solution_grid> march_square_pulse(const frame_settings& frame, march_function march)
-{
-    const double c = compute_courant_number(frame.speed, frame.time_step, frame.grid_spacing);
-    std::optional<solution_grid> u = create_solution_grid(frame.last_point, frame.last_level);
-    if (!u)
-        return std::nullopt;
-    fill_left_boundary(*u);
-    fill_pulse(*u, frame);
-    march(*u, c, frame);
-    return u;
-}

@@ -26,20 +26,7 @@ double wave_turns(int j, double offset, int wavelength_points)
 
 march_plan periodic_plan(const lab_scheme& scheme, double c, int points, int steps, std::span<const int> visited)
 {
-    const domain_rule& periodic = *find_domain_rule("periodic");
-    return march_plan{
-        .sweep = scheme.sweep,
-        .time_levels = scheme.time_levels,
-        .c = c,
-        .domain = &periodic,
-        .domain_points = points,
-        .first_swept = first_swept_point(periodic),
-        .last_swept = last_swept_point(periodic, points),
-        .right_copy = right_copy_form::new_level,
-        .first_level = scheme.time_levels - 2,
-        .last_level = steps,
-        .visited_levels = visited,
-    };
+    return scheme_plan(scheme, *find_domain_rule("periodic"), points, c, steps, visited);
 }
 
 // Level n of the exact solution: the start moved n c points.

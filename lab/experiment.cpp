@@ -79,21 +79,9 @@ std::string title_of(const experiment& settings, const lab_scheme& scheme)
 
 march_plan plan_for(const experiment& settings, const experiment_grid& grid, const lab_scheme& scheme)
 {
-    return march_plan{
-        .sweep = scheme.sweep,
-        .time_levels = scheme.time_levels,
-        .c = settings.courant_number,
-        .domain = settings.boundary,
-        .domain_points = grid.domain_points,
-        .first_swept = first_swept_point(*settings.boundary),
-        .last_swept = last_swept_point(*settings.boundary, grid.domain_points),
-        .right_copy = right_copy_form::new_level,
-        .first_level = scheme.time_levels - 2,
-        .last_level = grid.steps,
-        .visited_levels = {},
-        .stage = scheme.stage,
-        .stages = stages_of(settings, scheme),
-    };
+    march_plan plan = scheme_plan(scheme, *settings.boundary, grid.domain_points, settings.courant_number, grid.steps, {});
+    plan.stages = stages_of(settings, scheme);
+    return plan;
 }
 
 struct marching_scheme {

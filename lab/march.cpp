@@ -1,5 +1,7 @@
 #include "lab/march.h"
 
+#include "lab/scheme_catalogue.h"
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
@@ -196,6 +198,26 @@ bool lab_march::advance_to(int last, const std::function<bool(int steps)>& keep_
             return false;
     }
     return true;
+}
+
+march_plan scheme_plan(const lab_scheme& scheme, const domain_rule& rule, int points, double c, int last_level,
+                       std::span<const int> visited)
+{
+    return march_plan{
+        .sweep = scheme.sweep,
+        .time_levels = scheme.time_levels,
+        .c = c,
+        .domain = &rule,
+        .domain_points = points,
+        .first_swept = first_swept_point(rule),
+        .last_swept = last_swept_point(rule, points),
+        .right_copy = right_copy_form::new_level,
+        .first_level = scheme.time_levels - 2,
+        .last_level = last_level,
+        .visited_levels = visited,
+        .stage = scheme.stage,
+        .stages = scheme.stages,
+    };
 }
 
 march_end run_lab_march(const march_plan& plan, const march_hooks& hooks)

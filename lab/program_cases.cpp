@@ -57,7 +57,7 @@ std::optional<program_outcome> run_program_case(const program_case& program, run
     const std::vector<int> visited = merged_levels(printed, measured);
 
     const double c = program_courant_number(program);
-    program_outcome result{.outcome = {.name = std::string(program.program), .title = std::string(program_scheme(program).title),
+    program_outcome result{.outcome = {.name = std::string(program.run.dialect.program_name), .title = std::string(program_scheme(program).title),
                                        .courant_number = c, .outputs = {}, .measured = {}, .curves = {},
                                        .frames = {}, .diverged_at = std::nullopt},
                            .printed_values = {}};

@@ -53,12 +53,7 @@ TEST_P(DomainRule, lets_upwind_at_c_1_move_a_square_pulse_exactly_over_its_swept
     const int steps = 2 * intervals; // the pulse crosses x = 1 on the way
     std::vector<int> every_level(static_cast<std::size_t>(steps + 1));
     std::iota(every_level.begin(), every_level.end(), 0);
-    const lab::march_plan plan{.sweep = lab::find_scheme("upwind")->sweep, .time_levels = 2, .c = 1.0,
-                               .domain = &rule, .domain_points = points,
-                               .first_swept = lab::first_swept_point(rule),
-                               .last_swept = lab::last_swept_point(rule, points),
-                               .right_copy = right_copy_form::new_level, .first_level = 0,
-                               .last_level = steps, .visited_levels = every_level};
+    const lab::march_plan plan = lab::scheme_plan(*lab::find_scheme("upwind"), rule, points, 1.0, steps, every_level);
     int visited = 0;
     const lab::march_hooks hooks{
         .fill_start =

@@ -29,7 +29,7 @@ class ProgramCase : public testing::TestWithParam<program_case> {};
 TEST_P(ProgramCase, gives_the_same_bits_as_the_programs_grid_at_every_printed_level)
 {
     const program_case& program = GetParam();
-    SCOPED_TRACE(std::string(program.program));
+    SCOPED_TRACE(std::string(program.run.dialect.program_name));
     const std::optional<solution_grid> grid = compute_program_solution(program.run, program_courant_number(program.run));
     ASSERT_TRUE(grid);
     run_control control;
@@ -47,7 +47,7 @@ TEST_P(ProgramCase, gives_the_same_bits_as_the_programs_grid_at_every_printed_le
 
 INSTANTIATE_TEST_SUITE_P(, ProgramCase, testing::ValuesIn(program_cases),
                          [](const testing::TestParamInfo<program_case>& info) {
-                             return std::string(info.param.program);
+                             return std::string(info.param.run.dialect.program_name);
                          });
 
 TEST(ProgramCaseFigures, finds_leapfrog_keeping_its_mass_against_the_exact_integral)
@@ -85,21 +85,7 @@ std::vector<double> marched_level(const lab_scheme& scheme, const domain_rule& r
     const std::vector<int> last{steps};
     const std::vector<double> start = rough_wave(points);
     std::vector<double> result;
-    const march_plan plan{
-        .sweep = scheme.sweep,
-        .time_levels = scheme.time_levels,
-        .c = 0.8,
-        .domain = &rule,
-        .domain_points = points,
-        .first_swept = first_swept_point(rule),
-        .last_swept = last_swept_point(rule, points),
-        .right_copy = right_copy_form::new_level,
-        .first_level = scheme.time_levels - 2,
-        .last_level = steps,
-        .visited_levels = last,
-        .stage = scheme.stage,
-        .stages = scheme.stages,
-    };
+    const march_plan plan = scheme_plan(scheme, rule, points, 0.8, steps, last);
     const march_hooks hooks{
         .fill_start = [&](int, std::span<double> u) { std::ranges::copy(start, u.begin()); },
         .visit =

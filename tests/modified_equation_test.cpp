@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <string>
 
@@ -148,6 +149,24 @@ TEST(SineMode, of_the_rhombus_scheme_measured_in_a_run_lags_as_its_modified_equa
     EXPECT_LT(*row.measured.phase, 0.0);
     EXPECT_NEAR(*row.measured.phase / lead, 1.0, 0.02);
     EXPECT_NEAR(row.measured.amplitude, 1.0, 1e-3);
+}
+
+TEST(SineMode, of_a_scheme_of_several_stages_is_marched_through_every_stage)
+{
+    // WENO5 takes three Runge-Kutta stages a step, which on an exact
+    // derivative give the mode G = 1 - iz - z^2/2 + iz^3/6, z = c theta: on a
+    // sine of 25 points a wavelength, |G|^N = 0.9915 after N = 125 steps, and
+    // the fifth-order fluxes damp it a little more. One stage alone, forward
+    // in time, would grow it by sqrt(1 + z^2) a step, twelvefold.
+    const double c = 0.8;
+    const int m = 25, steps = 125;
+    const double z = c * 2.0 * std::numbers::pi / m;
+    const double stages_growth = std::abs(std::complex<double>(1.0 - z * z / 2.0, -z + z * z * z / 6.0));
+    const mode_measurement sine = measure_sine_mode(scheme_named("weno5"), c, 100, m, steps, 0.0);
+    EXPECT_NEAR(sine.amplitude, std::pow(stages_growth, steps), 0.005);
+    EXPECT_LT(sine.amplitude, std::pow(stages_growth, steps));
+    ASSERT_TRUE(sine.phase);
+    EXPECT_NEAR(*sine.phase, 0.0, 0.01);
 }
 
 TEST(WavePacket, travels_at_the_group_velocity_of_its_wavenumber)

@@ -214,21 +214,9 @@ void march_periodic(const lab_scheme& scheme, const periodic_data& data, int poi
     const double dx = 1.0 / points;
     std::vector<int> every_level(static_cast<std::size_t>(steps + 1));
     std::iota(every_level.begin(), every_level.end(), 0);
-    const lab::march_plan plan{
-        .sweep = scheme.sweep,
-        .time_levels = scheme.time_levels,
-        .c = c,
-        .domain = lab::find_domain_rule("periodic"),
-        .domain_points = points,
-        .first_swept = 0,
-        .last_swept = points - 1,
-        .right_copy = right_copy_form::new_level,
-        .first_level = scheme.time_levels - 2,
-        .last_level = steps,
-        .visited_levels = every_level,
-        .stage = scheme.stage,
-        .stages = stages > 0 ? stages : scheme.stages,
-    };
+    lab::march_plan plan = lab::scheme_plan(scheme, *lab::find_domain_rule("periodic"), points, c, steps, every_level);
+    if (stages > 0)
+        plan.stages = stages;
     const lab::march_hooks hooks{
         .fill_start =
             [&](int n, std::span<double> u) {

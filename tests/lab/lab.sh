@@ -312,7 +312,8 @@ numbers)
     # the same rules for a sign and for spaces: "010" is ten, never eight;
     # "0x10", " 10" and a hex float are no numbers. {} in a row's command is
     # the text; the row's last field is what stdout shows, or "refused" for
-    # a usage error that names the option, or "rows N" for N output rows.
+    # a usage error that names the option, "rows N" for N output rows, or
+    # "levels N" for N levels in upwind's largest error against time.
     while IFS='|' read -r command text expected; do
         [ -z "$command" ] && continue
         eval "words=(${command//\{\}/\"\$text\"})"
@@ -328,6 +329,10 @@ numbers)
             [ $status -eq 0 ] || fail "$row exits $status (stderr: $(cat "$scratch/stderr"))"
             rows=$(grep -c '^upwind ' "$scratch/stdout")
             [ "$rows" -eq "${expected#rows }" ] || fail "$row: $rows output rows, expected ${expected#rows }"
+        elif [ "${expected#levels }" != "$expected" ]; then
+            [ $status -eq 0 ] || fail "$row exits $status (stderr: $(cat "$scratch/stderr"))"
+            levels=$(grep -c -v '^#' "$scratch/numbers/data/upwind_largest_error.csv")
+            [ "$levels" -eq "${expected#levels }" ] || fail "$row: $levels measured levels, expected ${expected#levels }"
         else
             [ $status -eq 0 ] || fail "$row exits $status (stderr: $(cat "$scratch/stderr"))"
             grep -q -F -- "$expected" "$scratch/stdout" || fail "$row: stdout does not show '$expected': $(head -3 "$scratch/stdout")"
@@ -375,6 +380,19 @@ convergence --schemes upwind --points 4 --until 0.5 --refinements {}|+10|J = 4 t
 convergence --schemes upwind --points 4 --until 0.5 --refinements {}| 10|refused
 convergence --schemes upwind --points 4 --until 0.5 --refinements {}|1e1|J = 4 to 2048
 convergence --schemes upwind --points 4 --until 0.5 --refinements {}|0x1p-3|refused
+compare --schemes upwind --measured-levels {}|010|levels 11
+compare --schemes upwind --measured-levels {}|0x10|refused
+compare --schemes upwind --measured-levels {}|08|levels 9
+compare --schemes upwind --measured-levels {}|+10|levels 11
+compare --schemes upwind --measured-levels {}| 10|refused
+compare --schemes upwind --measured-levels {}|1e2|levels 101
+compare --schemes upwind --measured-levels {}|0x1p-3|refused
+compare --schemes mpdata --mpdata-passes {}|03|MPDATA, 3 passes
+compare --schemes mpdata --mpdata-passes {}|0x3|refused
+compare --schemes mpdata --mpdata-passes {}|+3|MPDATA, 3 passes
+compare --schemes mpdata --mpdata-passes {}| 3|refused
+compare --schemes mpdata --mpdata-passes {}|3e0|MPDATA, 3 passes
+compare --schemes mpdata --mpdata-passes {}|0x1p1|refused
 TABLE
     ;;
 help)

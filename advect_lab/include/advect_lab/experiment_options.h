@@ -44,10 +44,11 @@ struct experiment_choice {
 };
 experiment_choice choose_experiment(const experiment_options& options);
 
-// The transform every numeric option takes first: the text is read as a
-// decimal number ("010" is ten, "+10" ten, "1e2" a hundred; "0x10", " 10"
-// and "0x1p-3" are not numbers), a whole one where `whole`, and handed on in
-// a form that CLI11 reads back as exactly that value.
-CLI::Validator decimal_number(bool whole);
+// Every numeric option of every subcommand is added here, so that none reads
+// its text otherwise: as a decimal number ("010" is ten, "+10" ten, "1e2" a
+// hundred; "0x10", " 10" and "0x1p-3" are not numbers), a whole one for an
+// int, with the same rules for a sign and for spaces either way.
+CLI::Option* add_number_option(CLI::App& command, std::string name, int& value, std::string description);
+CLI::Option* add_number_option(CLI::App& command, std::string name, double& value, std::string description);
 
 } // namespace lab

@@ -171,9 +171,3 @@ void run_time_march(solution_grid& u, double c, const frame_settings& frame)
 }
 
 using march_function = void (*)(solution_grid& u, double c, const frame_settings& frame);
-
-// A program's computation without its console and table: c, the grid filled
-// and marched, or nothing when the grid cannot be obtained. The two fills
-// write the same 0 at point 0 of the starting levels, so their order here
-// serves every program.
-std::optional<solution_grid> march_square_pulse(const frame_settings& frame, march_function march);

@@ -37,6 +37,15 @@ struct march_plan {
     int stages = 1;
 };
 
+struct lab_scheme;
+
+// A scheme's march on a domain of `points` points (P) at c, up to level N =
+// last_level, visiting `visited`: its sweep, or its stages that many times, its
+// time levels and the swept points, all from the scheme's and the domain's
+// records.
+march_plan scheme_plan(const lab_scheme& scheme, const domain_rule& rule, int points, double c, int last_level,
+                       std::span<const int> visited);
+
 struct march_hooks {
     // Writes starting level n (0..first_level) at the domain's points.
     std::function<void(int n, std::span<double> u)> fill_start;

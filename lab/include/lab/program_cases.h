@@ -21,20 +21,15 @@ namespace lab {
 // The scheme's title, time levels and sweep on the lab's levels are its
 // catalogue entry's: the same point update the program runs.
 struct program_case {
-    std::string_view program;
     std::string_view scheme;      // its name in the lab's catalogue
     const advection_program& run; // the program's own record: its frame, dialect and march
 };
 
 inline const std::array program_cases{
-    program_case{.program = "advect_centred", .scheme = "ftcs",
-                 .run = advect_centred::program},
-    program_case{.program = "advect_midpoint", .scheme = "leapfrog",
-                 .run = advect_midpoint::program},
-    program_case{.program = "advect_donor", .scheme = "upwind",
-                 .run = advect_donor::program},
-    program_case{.program = "advect_rhombus", .scheme = "rhombus",
-                 .run = advect_rhombus::program},
+    program_case{.scheme = "ftcs", .run = advect_centred::program},
+    program_case{.scheme = "leapfrog", .run = advect_midpoint::program},
+    program_case{.scheme = "upwind", .run = advect_donor::program},
+    program_case{.scheme = "rhombus", .run = advect_rhombus::program},
 };
 
 inline constexpr int program_printed_levels = printed_levels;
