@@ -216,14 +216,25 @@ std::string convergence_paragraph(const convergence_record& record, std::size_t 
     return text;
 }
 
-// Writes a run's files into the section's directory, then gives the section
-// the run's tables, the figures drawn and the data behind them, all relative
-// to the page, as the record names them.
-int write_section_files(const std::string& directory, const run_files& files, page_section& section)
+// A run's files, each under the section's directory, into the report's one
+// set; gnuplot draws the section's figures in that directory.
+void add_section_files(result_set& page, const std::string& id, const run_files& files)
 {
-    const written_files written = write_run_files(directory, files);
-    if (const int status = command_status(written); status != 0)
-        return status;
+    for (const auto& [name, bytes] : files.files)
+        page.add_file(id + "/" + name, bytes);
+    if (files.figures) {
+        figure_script script = *files.figures;
+        script.name = id + "/" + script.name;
+        for (std::string& figure : script.figures)
+            figure = id + "/" + figure;
+        page.add_figures(std::move(script));
+    }
+}
+
+// Gives the section the run's tables, the figures drawn and the data behind
+// them, all relative to the page, as the record names them.
+void show_section_files(const run_files& files, bool figures_drawn, page_section& section)
+{
     for (const std::string& table : files.tables)
         section.tables.push_back({.path = section.id + "/" + table, .text = std::string(files.bytes(table))});
     std::vector<std::string> names;
@@ -231,7 +242,7 @@ int write_section_files(const std::string& directory, const run_files& files, pa
         names.push_back(name);
     if (files.figures) {
         names.push_back(files.figures->name);
-        if (written.figures_drawn)
+        if (figures_drawn)
             for (const std::string& figure : files.figures->figures)
                 section.figures.push_back(section.id + "/" + figure);
     }
@@ -241,17 +252,22 @@ int write_section_files(const std::string& directory, const run_files& files, pa
             section.files.push_back(section.id + "/" + name);
     }
     std::ranges::sort(section.files);
-    return 0;
+    if (section.figures.empty()) {
+        section.missing = "No figures: gnuplot was not there to draw them.";
+        // Nor any animation, so the settings name none.
+        std::erase_if(section.settings, [](const auto& setting) { return setting.first == "animations"; });
+    }
 }
 
 // One experiment of the report: what its page section says of it, and how
-// it runs into its directory and fills the section from the run's record.
+// it runs and fills the section from the run's record.
 struct report_part {
     std::string id; // its directory in DIR, and its anchor on the page
     std::string title;
     std::string summary;
-    // 0, or the status the report ends with.
-    std::function<int(const std::string& directory, page_section& section)> run;
+    // The run's files, the tables the page shows among them; none where the
+    // run failed, once that is reported.
+    std::function<std::optional<run_files>(page_section& section)> run;
 };
 
 // A subcommand's defaults make an experiment; were they ever to fail its
@@ -291,18 +307,18 @@ report_part compare_part()
         .summary = "advect_lab compare --animate with its defaults: each scheme marched on the same grid from the "
                    "same profile and compared at each output time with the exact solution, the profile moved by a t. "
                    "The dashed curves, and the black ones in the animations, are the exact solution.",
-        .run = [](const std::string& directory, page_section& section) {
+        .run = [](page_section& section) -> std::optional<run_files> {
             compare_options options;
             options.animate = true;
             const std::optional<experiment> settings = default_experiment(check_compare_command(options));
             const std::optional<compare_record> record = settings ? run_compare(*settings) : std::nullopt;
             if (!record)
-                return 1;
+                return std::nullopt;
             section.settings = compare_settings(*record);
             for (const scheme_outcome& outcome : record->outcomes)
                 section.notes.push_back({.name = outcome.name, .title = outcome.title,
                                          .paragraph = scheme_paragraph(outcome)});
-            return write_section_files(directory, record->files, section);
+            return record->files;
         },
     };
 }
@@ -328,17 +344,17 @@ report_part programs_part()
         .title = "The four programs' own cases",
         .summary = "advect_lab programs: the square pulse marched with each program's own constants and point "
                    "update, compared over its printed points with the exact pulse at t = 0, 0.2, 0.4, 0.6 and 0.8.",
-        .run = [](const std::string& directory, page_section& section) {
+        .run = [](page_section& section) -> std::optional<run_files> {
             const std::optional<programs_record> record = run_programs();
             if (!record)
-                return 1;
+                return std::nullopt;
             section.settings = programs_settings();
             for (const scheme_outcome& outcome : record->outcomes)
                 section.notes.push_back({.name = outcome.name,
                                          .title = outcome.title + " (" + outcome.name + "), c = "
                                                   + console_number(outcome.courant_number),
                                          .paragraph = scheme_paragraph(outcome)});
-            return write_section_files(directory, record->files, section);
+            return record->files;
         },
     };
 }
@@ -353,7 +369,7 @@ report_part stability_part()
                    "mode, the range of c over which no mode grows, the modified equation's mu2, mu3 and mu4, and a "
                    "sine's amplitude, phase and group velocity predicted from G and the modified equation against "
                    "runs.",
-        .run = [](const std::string& directory, page_section& section) {
+        .run = [](page_section& section) -> std::optional<run_files> {
             const stability_record record = run_stability({});
             std::string schemes;
             for (const scheme_stability& analysis : record.analyses)
@@ -370,11 +386,10 @@ report_part stability_part()
                 section.notes.push_back({.name = std::string(analysis.scheme->name),
                                          .title = std::string(analysis.scheme->title),
                                          .paragraph = stability_paragraph(analysis, record.courant_number)});
-            const int status = write_section_files(directory, record.files, section);
-            if (status == 0 && !record.files.bytes("dispersion.csv").empty())
-                section.tables.push_back(
-                    {.path = section.id + "/dispersion.csv", .text = std::string(record.files.bytes("dispersion.csv"))});
-            return status;
+            run_files files = record.files;
+            if (!files.bytes("dispersion.csv").empty())
+                files.tables.emplace_back("dispersion.csv");
+            return files;
         },
     };
 }
@@ -386,13 +401,13 @@ report_part convergence_part()
         .title = "Convergence under refinement",
         .summary = "advect_lab convergence with its defaults: one experiment on grids that double, each scheme's error "
                    "at T on each, and the observed order log2(E(J) / E(2J)) between neighbouring grids.",
-        .run = [](const std::string& directory, page_section& section) {
+        .run = [](page_section& section) -> std::optional<run_files> {
             const convergence_options options;
             const std::optional<experiment> coarsest = default_experiment(check_convergence_command(options));
             const std::optional<convergence_record> record =
                 coarsest ? run_convergence(*coarsest, options) : std::nullopt;
             if (!record)
-                return 1;
+                return std::nullopt;
             const std::vector<study_grid>& grids = record->grids;
             section.settings = {
                 {"experiment on the coarsest grid", experiment_caption(record->coarsest, lay_out_grid(record->coarsest))},
@@ -403,7 +418,7 @@ report_part convergence_part()
                 section.notes.push_back({.name = record->outcomes.front()[s].name,
                                          .title = record->outcomes.front()[s].title,
                                          .paragraph = convergence_paragraph(*record, s)});
-            return write_section_files(directory, record->files, section);
+            return record->files;
         },
     };
 }
@@ -445,23 +460,31 @@ int run_report_command(const report_options& options)
         report(page.why());
         return 1;
     }
+    // Every run's files, the figures and the page are one set: until it is
+    // put in place, the earlier report stays whole.
     std::vector<page_section> sections;
+    std::vector<run_files> section_files;
     for (const report_part& part : report_parts()) {
         print("\n== " + part.title + "\n\n");
         page_section section{.id = part.id, .title = part.title, .summary = part.summary, .settings = {}, .tables = {},
                              .figures = {}, .notes = {}, .missing = {}, .files = {}};
-        if (const int status = part.run((results / part.id).string(), section); status != 0)
-            return status;
-        if (section.figures.empty()) {
-            section.missing = "No figures: gnuplot was not there to draw them.";
-            // Nor any animation, so the settings name none.
-            std::erase_if(section.settings, [](const auto& setting) { return setting.first == "animations"; });
-        }
+        std::optional<run_files> files = part.run(section);
+        if (!files)
+            return 1;
+        add_section_files(page, part.id, *files);
         sections.push_back(std::move(section));
+        section_files.push_back(std::move(*files));
     }
 
-    page.add_file("index.html", format_report_page(directory_name(results), sections));
-    switch (page.commit()) {
+    // The page shows what gnuplot drew, so it is written once the figures are.
+    const commit_outcome drawn = page.stage();
+    if (drawn == commit_outcome::written || drawn == commit_outcome::without_figures) {
+        for (std::size_t i = 0; i < sections.size(); ++i)
+            show_section_files(section_files[i], drawn == commit_outcome::written, sections[i]);
+        page.add_file("index.html", format_report_page(directory_name(results), sections));
+    }
+    const commit_outcome outcome = page.commit();
+    switch (outcome) {
     case commit_outcome::written:
     case commit_outcome::without_figures:
         break;
@@ -471,6 +494,8 @@ int run_report_command(const report_options& options)
     case commit_outcome::interrupted:
         end_by_interrupting_signal();
     }
+    for (std::size_t i = 0; i < sections.size(); ++i)
+        print_where_written(page, section_files[i], outcome, sections[i].id);
     // The page's path is the last line, for the one who ran the report.
     print("\nreport: " + page.printed_path("index.html") + "\n");
     return console_failed() ? 1 : 0;

@@ -229,7 +229,6 @@ written_files write_run_files(result_set& results, const run_files& files)
     switch (outcome) {
     case commit_outcome::written:
     case commit_outcome::without_figures:
-        print("\nwrote " + results.printed_path(files.tables.front()) + "\n");
         break;
     case commit_outcome::failed:
         report(results.why());
@@ -237,15 +236,25 @@ written_files write_run_files(result_set& results, const run_files& files)
     case commit_outcome::interrupted:
         end_by_interrupting_signal();
     }
+    return {.status = 0, .figures_drawn = print_where_written(results, files, outcome)};
+}
+
+bool print_where_written(const result_set& results, const run_files& files, commit_outcome outcome,
+                         const std::string& subdirectory)
+{
+    const auto path = [&](const std::string& name) {
+        return results.printed_path(subdirectory.empty() ? name : subdirectory + "/" + name);
+    };
+    print("\nwrote " + path(files.tables.front()) + "\n");
     if (!files.figures)
-        return {.status = 0, .figures_drawn = false};
+        return false;
     if (outcome == commit_outcome::without_figures) {
         print("no figures: gnuplot is not installed; install it (Debian: apt-get install gnuplot-nox), then run "
-              "'gnuplot -d figures.gp' in " + results.printed_path() + "\n");
-        return {.status = 0, .figures_drawn = false};
+              "'gnuplot -d figures.gp' in " + path("") + "\n");
+        return false;
     }
-    print("drew the figures in " + results.printed_path("figures") + "/\n");
-    return {.status = 0, .figures_drawn = true};
+    print("drew the figures in " + path("figures") + "/\n");
+    return true;
 }
 
 int command_status(const written_files& written)

@@ -243,7 +243,12 @@ void end_orphaned_gnuplot(const fs::path& staging)
         return;
     std::error_code failure;
     const fs::path drawing_in = fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd", failure);
-    if (!failure && drawing_in == fs::canonical(new_set_in(staging), failure) && !failure)
+    if (failure)
+        return;
+    // The set's own directory, or one of its subdirectories where a script sits.
+    const std::string set = fs::canonical(new_set_in(staging), failure).string();
+    const std::string cwd = drawing_in.string();
+    if (!failure && (cwd == set || cwd.starts_with(set + "/")))
         ::kill(-static_cast<pid_t>(pid), SIGKILL);
 }
 
@@ -262,6 +267,15 @@ std::error_code finish_killed_commit(const fs::path& directory, const fs::path& 
     std::error_code failure;
     fs::remove_all(staging, failure);
     return failure;
+}
+
+// A signal has arrived, and `why` says which.
+bool noted_interrupt(std::string& why)
+{
+    if (interrupting_signal() == 0)
+        return false;
+    why = "interrupted by signal " + std::to_string(interrupting_signal());
+    return true;
 }
 
 } // namespace
@@ -396,9 +410,18 @@ void result_set::release_lock()
     lock_ = -1;
 }
 
+commit_outcome result_set::stage()
+{
+    if (!staged_)
+        staged_ = write_and_draw();
+    return *staged_;
+}
+
 commit_outcome result_set::commit()
 {
-    const commit_outcome outcome = stage_and_put_in_place();
+    commit_outcome outcome = stage();
+    if (outcome == commit_outcome::written || outcome == commit_outcome::without_figures)
+        outcome = put_in_place();
     // However it went, the staging directory goes at once: what it holds
     // may be the very room a report on a full disk needs.
     std::error_code ignored;
@@ -408,64 +431,46 @@ commit_outcome result_set::commit()
     return outcome;
 }
 
-commit_outcome result_set::stage_and_put_in_place()
+bool result_set::write_staged_files(std::size_t from, const std::vector<std::string>& figures)
 {
-    // Past a file-size limit a write fails with EFBIG instead of the signal
-    // ending the lab with the staging directory left behind.
-    std::signal(SIGXFSZ, SIG_IGN);
-    const auto interrupted = [this] {
-        if (interrupting_signal() == 0)
-            return false;
-        why_ = "interrupted by signal " + std::to_string(interrupting_signal());
-        return true;
-    };
-    if (interrupted())
-        return commit_outcome::interrupted;
-    if (!claim())
-        return commit_outcome::failed;
-    why_.clear();
-
-    std::vector<std::string> figures;
-    for (const figure_script& script : scripts_)
-        figures.insert(figures.end(), script.figures.begin(), script.figures.end());
-    std::set<std::string> names;
-    std::set<std::string> subdirectories{""};
+    std::vector<std::string> taken;
+    std::set<std::string> subdirectories;
     const auto take_name = [&](const std::string& name) {
-        if (!is_name_inside(name) || !names.insert(name).second) {
+        if (!is_name_inside(name) || !names_.insert(name).second) {
             why_ = "cannot write " + printed_path(name) + ": not a single name inside the results directory";
             return false;
         }
+        taken.push_back(name);
         subdirectories.insert(parent_of(name));
         return true;
     };
-    for (const auto& [name, bytes] : files_)
-        if (!take_name(name))
-            return commit_outcome::failed;
+    for (std::size_t i = from; i < files_.size(); ++i)
+        if (!take_name(files_[i].first))
+            return false;
     for (const std::string& figure : figures)
         if (!take_name(figure))
-            return commit_outcome::failed;
+            return false;
 
     // What is at each name now: nothing, a link (replaced, never written
     // through) or a file, which must be one the user may write, as opening
     // it for writing would require, and whose permission bits the new file
     // takes.
-    std::map<std::string, mode_t> earlier_modes;
-    for (const std::string& name : names) {
+    for (const std::string& name : taken) {
         struct stat status {};
         const fs::path target = directory_ / name;
         if (::lstat(target.c_str(), &status) != 0)
             continue;
         if (S_ISDIR(status.st_mode)) {
             why_ = "cannot write " + printed_path(name) + ": " + system_message(EISDIR);
-            return commit_outcome::failed;
+            return false;
         }
         if (S_ISLNK(status.st_mode))
             continue;
         if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
             why_ = "cannot write " + printed_path(name) + ": " + system_message(errno);
-            return commit_outcome::failed;
+            return false;
         }
-        earlier_modes[name] = status.st_mode & 0777;
+        earlier_modes_[name] = status.st_mode & 0777;
     }
 
     // The directories are the one thing made before the set is complete:
@@ -482,23 +487,43 @@ commit_outcome result_set::stage_and_put_in_place()
             fs::create_directories(new_set_in(staging_) / subdirectory, failure);
         if (failure) {
             why_ = "cannot make the directory " + printed_path(subdirectory) + ": " + failure.message();
-            return commit_outcome::failed;
+            return false;
         }
     }
 
     // The staging directory alone makes the set atomic: its files need no
     // names of their own, no handlers and no sync.
-    const fs::path new_set = new_set_in(staging_);
-    for (const auto& [name, bytes] : files_) {
-        if (interrupted())
-            return commit_outcome::interrupted;
-        if (const std::error_code failure = write_new_file(new_set / name, bytes)) {
+    for (; from < files_.size(); ++from) {
+        if (interrupting_signal() != 0)
+            return false;
+        const auto& [name, bytes] = files_[from];
+        if (const std::error_code failure = write_new_file(new_set_in(staging_) / name, bytes)) {
             why_ = "cannot write " + printed_path(name) + ": " + failure.message();
-            return commit_outcome::failed;
+            return false;
         }
     }
+    staged_files_ = from;
+    return true;
+}
 
-    bool gnuplot_missing = false;
+commit_outcome result_set::write_and_draw()
+{
+    // Past a file-size limit a write fails with EFBIG instead of the signal
+    // ending the lab with the staging directory left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const auto interrupted = [this] { return noted_interrupt(why_); };
+    if (interrupted())
+        return commit_outcome::interrupted;
+    if (!claim())
+        return commit_outcome::failed;
+    why_.clear();
+
+    for (const figure_script& script : scripts_)
+        figures_.insert(figures_.end(), script.figures.begin(), script.figures.end());
+    if (!write_staged_files(0, figures_))
+        return interrupted() ? commit_outcome::interrupted : commit_outcome::failed;
+
+    const fs::path new_set = new_set_in(staging_);
     const std::chrono::seconds limit = gnuplot_time_limit();
     for (const figure_script& script : scripts_) {
         if (interrupted())
@@ -509,11 +534,12 @@ commit_outcome result_set::stage_and_put_in_place()
             open_and_write((staging_ / gnuplot_pid_name).string(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
                            0666, std::to_string(pid) + "\n");
         };
-        const gnuplot_run run = run_gnuplot(new_set, script.name, limit, note_pid);
+        const std::string folder = parent_of(script.name);
+        const gnuplot_run run = run_gnuplot(new_set / folder, script.name.substr(folder.empty() ? 0 : folder.size() + 1),
+                                            limit, note_pid);
         if (run.outcome == gnuplot_outcome::missing) {
-            gnuplot_missing = true;
             why_ = run.why;
-            break;
+            return commit_outcome::without_figures;
         }
         if (run.outcome == gnuplot_outcome::interrupted) {
             why_ = run.why;
@@ -533,6 +559,18 @@ commit_outcome result_set::stage_and_put_in_place()
             }
         }
     }
+    return commit_outcome::written;
+}
+
+commit_outcome result_set::put_in_place()
+{
+    const auto interrupted = [this] { return noted_interrupt(why_); };
+    const bool gnuplot_missing = *staged_ == commit_outcome::without_figures;
+    // Only a failure changes why(): without gnuplot it still says why.
+    if (!write_staged_files(staged_files_, {}))
+        return interrupted() ? commit_outcome::interrupted : commit_outcome::failed;
+    const fs::path new_set = new_set_in(staging_);
+    const std::vector<std::string>& figures = figures_;
 
     // The set's files, then the earlier set's that it does not have (and,
     // without gnuplot, the earlier figures, so that none sits beside new
@@ -546,8 +584,8 @@ commit_outcome result_set::stage_and_put_in_place()
     std::vector<change> changes;
     for (const std::string& name : placed) {
         manifest += name + "\n";
-        const auto earlier = earlier_modes.find(name);
-        if (earlier != earlier_modes.end() && ::chmod((new_set / name).c_str(), earlier->second) != 0) {
+        const auto earlier = earlier_modes_.find(name);
+        if (earlier != earlier_modes_.end() && ::chmod((new_set / name).c_str(), earlier->second) != 0) {
             why_ = "cannot write " + printed_path(name) + ": " + system_message(errno);
             return commit_outcome::failed;
         }

@@ -136,6 +136,47 @@ for note, row in zip(notes, final.values()):
     assert any(' %.*g ' % (digits, largest) in note for digits in range(3, 18)), (row['scheme'], note)
 PY
     ;;
+report-interrupted)
+    # SIGTERM once the report's first section is done (the header of the
+    # second printed, and held there, as on a slow terminal): the run ends by
+    # the signal, and the earlier report stays exactly as it was, its page
+    # beside its own figures, with no staging directory behind.
+    strace=$(command -v strace) || skip "strace is not installed"
+    results=$scratch/results
+    run_report "$results"
+    tree() {
+        (cd "$1" && find . ! -name .advect_lab.lock -printf '%y %p\n' | LC_ALL=C sort &&
+            find . -type f ! -name .advect_lab.lock -print0 | LC_ALL=C sort -z | xargs -0 -r sha256sum)
+    }
+    tree "$results" >"$scratch/earlier"
+    # The same run, traced once on a copy, gives the number of the write of
+    # the second section's header.
+    cp -a "$results" "$scratch/dry"
+    PATH=/nonexistent "$strace" -qq -s 64 -o "$scratch/write.trace" -e trace=write "$lab" report \
+        --results-dir "$scratch/dry" >/dev/null 2>&1
+    second=$(grep -n -m 1 -F '"\n== Fourier modes' "$scratch/write.trace" | cut -d: -f1)
+    [ -n "$second" ] || fail "the traced report printed no second section"
+    set -m
+    PATH=/nonexistent "$strace" -qq -o /dev/null -e trace=write -e inject=write:delay_exit=3000000:when=$second \
+        "$lab" report --results-dir "$results" >"$scratch/stdout" 2>"$scratch/stderr" &
+    tracer=$!
+    set +m
+    for ((tries = 0; tries < 800; tries++)); do
+        grep -q -F '== Fourier modes' "$scratch/stdout" && break
+        sleep 0.025
+    done
+    grep -q -F '== Fourier modes' "$scratch/stdout" || fail "the report never began its second section"
+    pid=$(tr -d ' \n' <"$results/.advect_lab.lock")
+    [ -n "$pid" ] || fail "the report does not hold the directory's lock"
+    kill -TERM "$pid"
+    wait "$tracer"
+    status=$?
+    [ "$status" -eq 143 ] || fail "exit status $status after SIGTERM, expected 143"
+    tree "$results" >"$scratch/now"
+    cmp -s "$scratch/earlier" "$scratch/now" ||
+        fail "the earlier report changed: $(diff "$scratch/earlier" "$scratch/now" | head -8)"
+    [ -z "$(find "$results" -name '.advect_lab-new-*')" ] || fail "a staging directory was left"
+    ;;
 report-escapes)
     # A results directory whose name is markup appears as text.
     results="$scratch/<b>&\"'"

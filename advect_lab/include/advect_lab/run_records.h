@@ -47,6 +47,12 @@ written_files write_run_files(const std::string& directory, const run_files& fil
 // The same into a set whose directory was claimed before the run.
 written_files write_run_files(result_set& results, const run_files& files);
 
+// After a commit of `files` that was written or without_figures, says on
+// the console where they went, `subdirectory` of the results directory
+// where they are one part of a set; true where their figures were drawn.
+bool print_where_written(const result_set& results, const run_files& files, commit_outcome outcome,
+                         const std::string& subdirectory = {});
+
 // Claims the results directory before any work (result_set::claim), with
 // the interrupting signals caught first; false once the reason is reported.
 bool claim_results_directory(result_set& results);

@@ -16,17 +16,23 @@
 // that claims the directory.
 
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
 namespace lab {
 
+// gnuplot runs a script in the directory that holds it, so that one set can
+// hold the scripts of several runs, each in a subdirectory of its own.
 struct figure_script {
     std::string name;                  // relative to the results directory, e.g. "figures.gp"
-    std::string text;                  // gnuplot commands; every path in it relative
-    std::vector<std::string> figures;  // the PNGs it draws, relative, e.g. "figures/ftcs.png"
+    std::string text;                  // gnuplot commands; every path in it relative to the script's directory
+    std::vector<std::string> figures;  // the PNGs it draws, relative to the results directory, e.g. "figures/ftcs.png"
 };
 
 enum class commit_outcome {
@@ -63,13 +69,20 @@ public:
     // subdirectories; "..", "." and empty components, a line break, and the
     // lab's own names are refused by commit().
     void add_file(std::string name, std::string bytes);
-    // The script is one of the set's files; gnuplot runs it with the staging
-    // directory as its working directory.
+    // The script is one of the set's files; gnuplot runs it with the
+    // directory that holds it, in the staging directory, as its working
+    // directory.
     void add_figures(figure_script script);
 
-    // Writes, draws, checks and puts everything in place, together with
-    // the subdirectories the names hold. gnuplot's time limit is
-    // gnuplot_time_limit(). The lock is released when the set is destroyed.
+    // Writes the files added so far into the staging directory, draws their
+    // figures and checks them, with nothing in the results directory changed
+    // but the empty subdirectories the names hold: written where every
+    // figure is drawn, or as commit() would end. Files that depend on what
+    // was drawn (a page that shows the figures) may be added after it.
+    // gnuplot's time limit is gnuplot_time_limit().
+    commit_outcome stage();
+    // Stages what stage() has not, and puts everything in place. The lock
+    // is released when the set is destroyed.
     commit_outcome commit();
     // For failed: the sentence to report. For without_figures: why there
     // are no figures. For interrupted: which signal.
@@ -83,7 +96,9 @@ public:
 private:
     bool lock_directory();
     void release_lock();
-    commit_outcome stage_and_put_in_place();
+    commit_outcome write_and_draw();
+    bool write_staged_files(std::size_t from, const std::vector<std::string>& figures);
+    commit_outcome put_in_place();
 
     std::filesystem::path directory_;
     int lock_ = -1;
@@ -91,6 +106,12 @@ private:
     std::vector<std::pair<std::string, std::string>> files_;
     std::vector<figure_script> scripts_;
     std::string why_;
+    // What stage() found; until then, nothing.
+    std::optional<commit_outcome> staged_;
+    std::size_t staged_files_ = 0;            // files_ written into the staging directory
+    std::vector<std::string> figures_;        // every script's, in order
+    std::set<std::string> names_;             // every name of the set
+    std::map<std::string, mode_t> earlier_modes_; // the permission bits of each file the set replaces
 };
 
 } // namespace lab
