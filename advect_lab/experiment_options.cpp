@@ -76,28 +76,6 @@ std::string text_read_back_exactly(double value)
     return digits;
 }
 
-// CLI11 reads a double with strtold, which takes "nan" and "inf"; a range
-// check alone lets NaN through, since every comparison with it is false.
-CLI::Validator finite_in(double low, bool low_included, double high, std::string description)
-{
-    return CLI::Validator(
-        [=](std::string& text) -> std::string {
-            double value = 0.0;
-            const char* const end = text.data() + text.size();
-            const auto [stop, error] = std::from_chars(text.data(), end, value);
-            const bool in_range = error == std::errc{} && stop == end && std::isfinite(value)
-                                  && (low_included ? value >= low : value > low) && value <= high;
-            return in_range ? std::string{} : "'" + text + "' is not " + description;
-        },
-        // The option's own help says the range; --help need not say it twice.
-        "");
-}
-
-CLI::Validator positive_finite(std::string description)
-{
-    return finite_in(0.0, false, std::numeric_limits<double>::max(), std::move(description));
-}
-
 // A whole number where `whole`, and handed on in a form that CLI11 reads
 // back as exactly that value.
 CLI::Validator decimal_number(bool whole)
@@ -154,15 +132,15 @@ void add_courant_option(CLI::App& command, double& courant_number)
 {
     add_number_option(command, "--courant", courant_number, "the Courant number c = a dt / dx, 0 < C <= 10")
         ->type_name("C")
-        ->check(finite_in(0.0, false, largest_courant_number, "a number with 0 < C <= 10"))
         ->capture_default_str();
 }
 
 void add_points_option(CLI::App& command, int& points)
 {
-    add_number_option(command, "--points", points, "J: dx = 1/J on [0, 1], at least 4")
+    add_number_option(command, "--points", points,
+                      "J: dx = 1/J on [0, 1], " + std::to_string(fewest_intervals) + " <= J <= "
+                          + std::to_string(most_intervals))
         ->type_name("J")
-        ->check(CLI::Range(fewest_intervals, most_intervals))
         ->capture_default_str();
 }
 
@@ -170,7 +148,6 @@ void add_until_option(CLI::App& command, double& end_time)
 {
     add_number_option(command, "--until", end_time, "end time T, reached in round(T / dt) steps")
         ->type_name("T")
-        ->check(positive_finite("a number T > 0"))
         ->capture_default_str();
 }
 
@@ -178,7 +155,6 @@ void add_speed_option(CLI::App& command, double& speed)
 {
     add_number_option(command, "--speed", speed, "the speed a > 0; dt = c dx / a")
         ->type_name("A")
-        ->check(positive_finite("a number A > 0"))
         ->capture_default_str();
 }
 
@@ -197,14 +173,15 @@ void add_experiment_options(CLI::App& command, experiment_options& options)
         ->check(CLI::IsMember(boundaries))
         ->capture_default_str();
     add_until_option(command, options.end_time);
-    add_number_option(command, "--outputs", options.outputs, "K: output levels round(k N / K), k = 0..K")
+    add_number_option(command, "--outputs", options.outputs,
+                      "K: output levels round(k N / K), k = 0..K, 1 <= K <= " + std::to_string(most_outputs))
         ->type_name("K")
-        ->check(CLI::Range(1, most_outputs))
         ->capture_default_str();
     add_speed_option(command, options.speed);
-    add_number_option(command, "--mpdata-passes", options.passes, "P: MPDATA's passes, the upwind one included, 2 to 4")
+    add_number_option(command, "--mpdata-passes", options.passes,
+                      "P: MPDATA's passes, the upwind one included, " + std::to_string(fewest_passes) + " to "
+                          + std::to_string(most_passes))
         ->type_name("P")
-        ->check(CLI::Range(fewest_passes, most_passes))
         ->capture_default_str();
 }
 

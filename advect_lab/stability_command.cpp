@@ -491,11 +491,12 @@ std::optional<std::string> check_stability_command(const stability_options& opti
     std::string why_not;
     if (!choose_schemes(options.schemes, why_not))
         return why_not;
+    // J is in range before m is asked to divide it.
+    if (!dispersion_grid(options, why_not))
+        return why_not;
     if (options.points % options.wavelength_points != 0)
         return "--wavelength-points: m = " + std::to_string(options.wavelength_points) + " does not divide J = "
                + std::to_string(options.points) + ", so the periodic grid holds no whole number of its wavelengths";
-    if (!dispersion_grid(options, why_not))
-        return why_not;
     return std::nullopt;
 }
 

@@ -16,8 +16,8 @@ bool is_positive_finite(double value)
     return std::isfinite(value) && value > 0.0;
 }
 
-// What the command line has already refused in its text; another caller
-// meets it here.
+// The range each value may take. The command line only turns its text into
+// values, so these are its messages too, and every other caller's.
 std::string value_out_of_range(const experiment& settings)
 {
     if (settings.schemes.empty())
