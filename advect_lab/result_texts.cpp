@@ -186,7 +186,7 @@ namespace {
 std::string scheme_title(run_kind kind, const scheme_outcome& outcome)
 {
     if (kind == run_kind::programs)
-        return outcome.title + " (" + outcome.name + "), c = " + round_trip_text(outcome.courant_number);
+        return outcome.title + " (" + outcome.name + "), c = " + console_number(outcome.courant_number);
     return outcome.title;
 }
 
