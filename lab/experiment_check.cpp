@@ -83,7 +83,9 @@ std::string check_experiment(const experiment& settings)
     if (const std::optional<double> x = first_point_not_finite(settings, grid))
         return "--profile: '" + settings.profile.name() + "' is not a finite number at x = " + console_number(*x);
     if (!std::isfinite(exact_integral(settings.profile, *settings.boundary, 0.0)))
-        return "--profile: the integral of '" + settings.profile.name() + "' over [0, 1] is not finite";
+        return "--profile: the integral of '" + settings.profile.name()
+               + "' over [0, 1] cannot be brought within 1e-10 of its value by adaptive quadrature: it diverges, is "
+                 "not finite, or is too sharp to resolve";
     if (grid.steps < 1)
         return "--until: T = " + console_number(settings.end_time) + " is less than half a time step (dt = "
                + console_number(grid.time_step) + ")";

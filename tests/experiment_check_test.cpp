@@ -89,7 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Finite between the grid points as well, but too large to add up.
         check_case{"a profile whose integral is not finite",
                    [](lab::experiment& s) { use_profile(s, "exp(1e6*(x-0.1)*(0.2-x))"), s.intervals = 10; },
-                   "--profile: the integral of 'exp(1e6*(x-0.1)*(0.2-x))' over [0, 1] is not finite"}),
+                   "--profile: the integral of 'exp(1e6*(x-0.1)*(0.2-x))' over [0, 1] cannot be brought within 1e-10 of its "
+                   "value by adaptive quadrature: it diverges, is not finite, or is too sharp to resolve"},
+        // Finite at every grid point, but 1/(x - 0.505) has no integral across 0.505.
+        check_case{"a profile whose integral diverges", [](lab::experiment& s) { use_profile(s, "1/(x-0.505)"); },
+                   "--profile: the integral of '1/(x-0.505)' over [0, 1] cannot be brought within 1e-10 of its "
+                   "value by adaptive quadrature: it diverges, is not finite, or is too sharp to resolve"}),
     [](const testing::TestParamInfo<check_case>& info) {
         std::string name = info.param.fault;
         for (char& c : name)

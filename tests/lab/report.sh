@@ -186,6 +186,14 @@ report-escapes)
     grep -q -F "<b>&\"'" "$page" && fail "the directory's name stands unescaped in the page"
     [ "$(tail -n 1 "$scratch/stdout")" = "report: $results/index.html" ] || fail "the last line is not the page's path"
     ;;
+report-without-gnuplot)
+    # Without gnuplot the page says that no figure was drawn, and names no
+    # animation among the comparison's settings.
+    PATH=/nonexistent run_report "$scratch/results"
+    page=$scratch/results/index.html
+    grep -q "No figures: gnuplot was not there to draw them." "$page" || fail "the page does not say that no figure was drawn"
+    grep -q -i "levels per scheme" "$page" && fail "the page lists animations that were never drawn"
+    ;;
 animate)
     # One GIF per scheme, 50 to 100 frames whatever the number of steps,
     # under 2 MB, drawn on axes fixed for the whole animation.
