@@ -6,13 +6,16 @@
 #include "advect_lab/interruption.h"
 #include "advect_lab/result_texts.h"
 #include "advect_lab/run_support.h"
+#include "lab/comparison.h"
 #include "lab/correctly_rounded.h"
+#include "lab/measurement.h"
 
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <stdexcept>
 
 namespace lab {
 
@@ -33,15 +36,25 @@ constexpr const char* convergence_description =
 
 constexpr int most_refinements = 12;
 
-// gnuplot's own eight colours repeat after the eighth curve; these do not
-// for every scheme the lab has.
 constexpr std::string_view l2_data = "data/convergence_l2.csv";
 constexpr std::string_view convergence_figure = "figures/convergence.png";
 
-// The three norms in the order the files give them.
+constexpr const measure_column& column_of(double level_measures::*member)
+{
+    for (const measure_column& column : measure_columns)
+        if (column.member == member)
+            return column;
+    throw std::logic_error("no table column holds this measure");
+}
+
+// The three norms in the order the files give them, named as every table names them.
+constexpr std::array<measure_column, 3> error_columns{
+    column_of(&level_measures::l1_error), column_of(&level_measures::l2_error), column_of(&level_measures::largest_error)};
+constexpr const measure_column& l2_column = error_columns[1];
+
 std::array<double, 3> norms(const level_measures& figures)
 {
-    return {figures.l1_error, figures.l2_error, figures.largest_error};
+    return {figures.*error_columns[0].member, figures.*error_columns[1].member, figures.*error_columns[2].member};
 }
 
 } // namespace
@@ -96,15 +109,17 @@ void note_end_times(const std::vector<study_grid>& grids)
 
 std::string format_convergence_csv(const std::vector<study_grid>& grids, const study_outcomes& outcomes)
 {
-    std::string csv = "scheme,points,grid_spacing,steps,end_time,status,l1_error,l2_error,largest_error,"
-                      "l1_order,l2_order,largest_order\n";
+    std::string csv = "scheme,points,grid_spacing,steps,end_time,status,";
+    for (const measure_column& column : error_columns)
+        csv += std::string(column.csv_name) + ",";
+    csv += "l1_order,l2_order,largest_order\n";
     const std::size_t schemes = outcomes.front().size();
     for (std::size_t s = 0; s < schemes; ++s) {
         for (std::size_t g = 0; g < grids.size(); ++g) {
             const level_measures& figures = outcomes[g][s].outputs.back();
             csv += outcomes[g][s].name + "," + std::to_string(grids[g].settings.intervals) + ","
                    + round_trip_text(grids[g].grid.grid_spacing) + "," + std::to_string(grids[g].grid.steps) + ","
-                   + round_trip_text(grids[g].grid.end_time) + "," + (figures.finite ? "ok" : "diverged");
+                   + round_trip_text(grids[g].grid.end_time) + "," + std::string(status_text(figures));
             for (const double error : norms(figures)) {
                 csv += ',';
                 if (const std::optional<double> value = tabled(figures, error))
@@ -134,7 +149,7 @@ std::string format_convergence_table(const std::vector<study_grid>& grids, const
 {
     const std::size_t finest = grids.size() - 1;
     std::vector<std::vector<std::string>> rows{{"scheme", "L1 order", "L2 order", "largest-error order",
-                                                "L2 error", "status"}};
+                                                std::string(l2_column.console_title), "status"}};
     for (std::size_t s = 0; s < outcomes.front().size(); ++s) {
         const level_measures& coarse = outcomes[finest - 1][s].outputs.back();
         const level_measures& fine = outcomes[finest][s].outputs.back();

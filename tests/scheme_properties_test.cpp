@@ -36,9 +36,11 @@
 #include <limits>
 #include <numbers>
 #include <numeric>
+#include <set>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -426,10 +428,17 @@ TEST_P(SchemeProperty, holds_for_the_scheme)
 
 INSTANTIATE_TEST_SUITE_P(, SchemeProperty, testing::ValuesIn(property_rows()), row_name{});
 
-TEST(SchemeCatalogue, lists_the_schemes_in_their_order)
+TEST(SchemeCatalogue, lists_each_scheme_once_in_the_catalogue_s_order_and_finds_it_by_its_name)
 {
-    EXPECT_EQ(lab::scheme_name_list(), "ftcs, leapfrog, upwind, rhombus, lax-friedrichs, lax-wendroff, maccormack, "
-                                       "beam-warming, fromm, minmod, superbee, mc, van-leer, mpdata, weno5");
+    std::set<std::string_view> names;
+    std::string listed;
+    for (const lab::lab_scheme& scheme : lab::lab_schemes()) {
+        SCOPED_TRACE(std::string(scheme.name));
+        EXPECT_TRUE(names.insert(scheme.name).second) << "a second scheme of this name";
+        EXPECT_EQ(lab::find_scheme(scheme.name), &scheme);
+        listed += (listed.empty() ? "" : ", ") + std::string(scheme.name);
+    }
+    EXPECT_EQ(lab::scheme_name_list(), listed);
 }
 
 double central_slope(double theta)
