@@ -52,9 +52,9 @@ constexpr std::array<measure_column, 3> error_columns{
     column_of(&level_measures::l1_error), column_of(&level_measures::l2_error), column_of(&level_measures::largest_error)};
 constexpr const measure_column& l2_column = error_columns[1];
 
-std::array<double, 3> norms(const level_measures& figures)
+std::array<double, 3> norms(const level_measures& measures)
 {
-    return {figures.*error_columns[0].member, figures.*error_columns[1].member, figures.*error_columns[2].member};
+    return {measures.*error_columns[0].member, measures.*error_columns[1].member, measures.*error_columns[2].member};
 }
 
 } // namespace
@@ -116,19 +116,19 @@ std::string format_convergence_csv(const std::vector<study_grid>& grids, const s
     const std::size_t schemes = outcomes.front().size();
     for (std::size_t s = 0; s < schemes; ++s) {
         for (std::size_t g = 0; g < grids.size(); ++g) {
-            const level_measures& figures = outcomes[g][s].outputs.back();
+            const level_measures& measures = outcomes[g][s].outputs.back();
             csv += outcomes[g][s].name + "," + std::to_string(grids[g].settings.intervals) + ","
                    + round_trip_text(grids[g].grid.grid_spacing) + "," + std::to_string(grids[g].grid.steps) + ","
-                   + round_trip_text(grids[g].grid.end_time) + "," + std::string(status_text(figures));
-            for (const double error : norms(figures)) {
+                   + round_trip_text(grids[g].grid.end_time) + "," + std::string(status_text(measures));
+            for (const double error : norms(measures)) {
                 csv += ',';
-                if (const std::optional<double> value = tabled(figures, error))
+                if (const std::optional<double> value = tabled(measures, error))
                     csv += round_trip_text(*value);
             }
             for (std::size_t norm = 0; norm < 3; ++norm) {
                 csv += ",";
                 if (g > 0)
-                    csv += order_text(observed_order(outcomes[g - 1][s].outputs.back(), figures, norm), round_trip_text);
+                    csv += order_text(observed_order(outcomes[g - 1][s].outputs.back(), measures, norm), round_trip_text);
             }
             csv += "\n";
         }
@@ -167,9 +167,9 @@ std::string format_convergence_table(const std::vector<study_grid>& grids, const
 
 // An exact run has no point on a log axis, nor has a diverged one or one
 // whose error lies beyond the double range.
-bool has_plotted_l2_error(const level_measures& figures)
+bool has_plotted_l2_error(const level_measures& measures)
 {
-    return figures.finite && figures.l2_error > 0.0 && std::isfinite(figures.l2_error);
+    return measures.finite && measures.l2_error > 0.0 && std::isfinite(measures.l2_error);
 }
 
 std::string format_l2_data(const std::vector<study_grid>& grids, const study_outcomes& outcomes)
@@ -180,9 +180,9 @@ std::string format_l2_data(const std::vector<study_grid>& grids, const study_out
             data += "\n\n";
         data += "# " + outcomes.front()[s].title + "\n";
         for (std::size_t g = 0; g < grids.size(); ++g) {
-            const level_measures& figures = outcomes[g][s].outputs.back();
-            if (has_plotted_l2_error(figures))
-                data += round_trip_text(grids[g].grid.grid_spacing) + "," + round_trip_text(figures.l2_error) + "\n";
+            const level_measures& measures = outcomes[g][s].outputs.back();
+            if (has_plotted_l2_error(measures))
+                data += round_trip_text(grids[g].grid.grid_spacing) + "," + round_trip_text(measures.l2_error) + "\n";
         }
     }
     return data;

@@ -132,10 +132,10 @@ std::string format_profile_data(const scheme_outcome& outcome)
 std::string format_error_data(const scheme_outcome& outcome)
 {
     std::string data = "# t,largest error,L1 error\n";
-    for (const level_measures& figures : outcome.measured)
-        if (std::isfinite(figures.largest_error) && std::isfinite(figures.l1_error))
-            data += round_trip_text(figures.time) + "," + round_trip_text(figures.largest_error) + ","
-                    + round_trip_text(figures.l1_error) + "\n";
+    for (const level_measures& measures : outcome.measured)
+        if (std::isfinite(measures.largest_error) && std::isfinite(measures.l1_error))
+            data += round_trip_text(measures.time) + "," + round_trip_text(measures.largest_error) + ","
+                    + round_trip_text(measures.l1_error) + "\n";
     return data;
 }
 

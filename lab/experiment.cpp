@@ -116,17 +116,17 @@ void record_level(const experiment& settings, const experiment_grid& grid, march
                                  .output_levels = grid.output_levels};
     const visited_level level{
         .n = n, .time = static_cast<double>(n) * grid.time_step, .u = u, .exact = exact, .exact_integral = integral};
-    const level_measures figures = record_level_measures(book, level, scheme.starting_mass, outcome);
-    if (!figures.finite) {
+    const level_measures measures = record_level_measures(book, level, scheme.starting_mass, outcome);
+    if (!measures.finite) {
         scheme.diverged = true;
-        outcome.diverged_at = figures.time;
+        outcome.diverged_at = measures.time;
         return;
     }
     const bool wraps = settings.boundary->points_past_intervals == 0;
     if (is_one_of(grid.output_levels, n))
-        outcome.curves.push_back(sample_curve(n, figures.time, u, exact, grid.grid_spacing, wraps));
+        outcome.curves.push_back(sample_curve(n, measures.time, u, exact, grid.grid_spacing, wraps));
     if (is_one_of(grid.frame_levels, n))
-        outcome.frames.push_back(sample_curve(n, figures.time, u, exact, grid.grid_spacing, wraps));
+        outcome.frames.push_back(sample_curve(n, measures.time, u, exact, grid.grid_spacing, wraps));
 }
 
 // The output levels a diverged run never reached are reported as diverged.
@@ -134,11 +134,11 @@ void close_outcome(const experiment_grid& grid, scheme_outcome& outcome)
 {
     while (outcome.outputs.size() < grid.output_levels.size()) {
         const int n = grid.output_levels[outcome.outputs.size()];
-        level_measures figures{};
-        figures.level = n;
-        figures.time = static_cast<double>(n) * grid.time_step;
-        figures.finite = false;
-        outcome.outputs.push_back(figures);
+        level_measures measures{};
+        measures.level = n;
+        measures.time = static_cast<double>(n) * grid.time_step;
+        measures.finite = false;
+        outcome.outputs.push_back(measures);
     }
 }
 
@@ -258,21 +258,21 @@ level_measures record_level_measures(const level_bookkeeping& book, const visite
     // the start's); a level only on the curves or the animation needs no
     // more than its largest error and whether its values are finite.
     const bool output = std::ranges::binary_search(book.output_levels, level.n);
-    level_measures figures = output ? measure_level(level.u, level.exact, book.grid_spacing, book.variation_wraps)
+    level_measures measures = output ? measure_level(level.u, level.exact, book.grid_spacing, book.variation_wraps)
                                     : measure_curve_level(level.u, level.exact, book.grid_spacing);
-    figures.level = level.n;
-    figures.time = level.time;
+    measures.level = level.n;
+    measures.time = level.time;
     if (level.n == 0)
-        starting_mass = figures.mass;
+        starting_mass = measures.mass;
     if (output) {
-        figures.mass_change = figures.mass - starting_mass;
-        figures.exact_integral = level.exact_integral;
+        measures.mass_change = measures.mass - starting_mass;
+        measures.exact_integral = level.exact_integral;
     }
-    if (std::ranges::binary_search(book.measured_levels, level.n) && figures.finite)
-        outcome.measured.push_back(figures);
+    if (std::ranges::binary_search(book.measured_levels, level.n) && measures.finite)
+        outcome.measured.push_back(measures);
     if (output)
-        outcome.outputs.push_back(figures);
-    return figures;
+        outcome.outputs.push_back(measures);
+    return measures;
 }
 
 double step_ratio(const experiment& settings)

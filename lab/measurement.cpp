@@ -69,19 +69,19 @@ int overflow_exponent(std::span<const double> u, std::span<const double> exact)
 level_measures measure_level(std::span<const double> u, std::span<const double> exact, double grid_spacing,
                             bool wraps)
 {
-    level_measures figures{};
-    figures.finite = all_finite(u);
-    if (!figures.finite || u.empty())
-        return figures;
+    level_measures measures{};
+    measures.finite = all_finite(u);
+    if (!measures.finite || u.empty())
+        return measures;
     // Adding +0 turns a -0 into the 0 a reader expects and changes nothing else.
-    figures.smallest_value = *std::ranges::min_element(u) + 0.0;
-    figures.largest_value = *std::ranges::max_element(u) + 0.0;
+    measures.smallest_value = *std::ranges::min_element(u) + 0.0;
+    measures.largest_value = *std::ranges::max_element(u) + 0.0;
     const level_sums plain = sums_at_scale(u, exact, wraps, 1.0);
-    figures.largest_error = plain.largest_error;
-    figures.l1_error = grid_spacing * plain.absolute_sum;
-    figures.l2_error = std::sqrt(grid_spacing * plain.square_sum);
-    figures.mass = grid_spacing * plain.value_sum;
-    figures.total_variation = plain.variation;
+    measures.largest_error = plain.largest_error;
+    measures.l1_error = grid_spacing * plain.absolute_sum;
+    measures.l2_error = std::sqrt(grid_spacing * plain.square_sum);
+    measures.mass = grid_spacing * plain.value_sum;
+    measures.total_variation = plain.variation;
     // Finite values can still give a sum, a square or a difference beyond
     // the double range. Only the measures that overflowed are taken again,
     // from the scaled values, so every other measure keeps the plain sum's
@@ -91,20 +91,20 @@ level_measures measure_level(std::span<const double> u, std::span<const double> 
                             || !std::isfinite(plain.square_sum) || !std::isfinite(plain.value_sum)
                             || !std::isfinite(plain.variation);
     if (!overflowed)
-        return figures;
+        return measures;
     const int exponent = overflow_exponent(u, exact);
     const level_sums scaled = sums_at_scale(u, exact, wraps, std::ldexp(1.0, -exponent));
     if (!std::isfinite(plain.largest_error))
-        figures.largest_error = std::ldexp(scaled.largest_error, exponent);
+        measures.largest_error = std::ldexp(scaled.largest_error, exponent);
     if (!std::isfinite(plain.absolute_sum))
-        figures.l1_error = std::ldexp(grid_spacing * scaled.absolute_sum, exponent);
+        measures.l1_error = std::ldexp(grid_spacing * scaled.absolute_sum, exponent);
     if (!std::isfinite(plain.square_sum))
-        figures.l2_error = std::ldexp(std::sqrt(grid_spacing * scaled.square_sum), exponent);
+        measures.l2_error = std::ldexp(std::sqrt(grid_spacing * scaled.square_sum), exponent);
     if (!std::isfinite(plain.value_sum))
-        figures.mass = std::ldexp(grid_spacing * scaled.value_sum, exponent);
+        measures.mass = std::ldexp(grid_spacing * scaled.value_sum, exponent);
     if (!std::isfinite(plain.variation))
-        figures.total_variation = std::ldexp(scaled.variation, exponent);
-    return figures;
+        measures.total_variation = std::ldexp(scaled.variation, exponent);
+    return measures;
 }
 
 namespace {
@@ -144,10 +144,10 @@ level_measures measure_curve_level(std::span<const double> u, std::span<const do
     // Blocks of a fixed size, their sums added in increasing j: the bits do
     // not depend on how many cores share them.
     constexpr std::size_t points_per_block = 1 << 14;
-    level_measures figures{};
+    level_measures measures{};
     if (u.empty()) {
-        figures.finite = true;
-        return figures;
+        measures.finite = true;
+        return measures;
     }
     const std::size_t blocks = (u.size() + points_per_block - 1) / points_per_block;
     std::vector<block_measures> measured(blocks);
@@ -156,29 +156,29 @@ level_measures measure_curve_level(std::span<const double> u, std::span<const do
         const std::size_t count = std::min(points_per_block, u.size() - start);
         measured[b] = measure_block(u.subspan(start, count), exact.subspan(start, count));
     });
-    figures.finite = std::ranges::all_of(measured, [](const block_measures& block) { return block.finite; });
-    if (!figures.finite)
-        return figures;
+    measures.finite = std::ranges::all_of(measured, [](const block_measures& block) { return block.finite; });
+    if (!measures.finite)
+        return measures;
     double absolute_sum = 0.0;
-    figures.smallest_value = measured.front().smallest_value;
-    figures.largest_value = measured.front().largest_value;
+    measures.smallest_value = measured.front().smallest_value;
+    measures.largest_value = measured.front().largest_value;
     for (const block_measures& block : measured) {
-        figures.largest_error = std::max(figures.largest_error, block.largest_error);
+        measures.largest_error = std::max(measures.largest_error, block.largest_error);
         absolute_sum += block.absolute_sum;
-        figures.smallest_value = std::min(figures.smallest_value, block.smallest_value);
-        figures.largest_value = std::max(figures.largest_value, block.largest_value);
+        measures.smallest_value = std::min(measures.smallest_value, block.smallest_value);
+        measures.largest_value = std::max(measures.largest_value, block.largest_value);
     }
-    figures.smallest_value += 0.0;
-    figures.largest_value += 0.0;
-    figures.l1_error = grid_spacing * absolute_sum;
+    measures.smallest_value += 0.0;
+    measures.largest_value += 0.0;
+    measures.l1_error = grid_spacing * absolute_sum;
     // An error or a sum past the largest double from finite values is
     // measured as every measure is, from the scaled values.
-    if (!std::isfinite(figures.largest_error) || !std::isfinite(figures.l1_error)) {
+    if (!std::isfinite(measures.largest_error) || !std::isfinite(measures.l1_error)) {
         const level_measures scaled = measure_level(u, exact, grid_spacing, false);
-        figures.largest_error = scaled.largest_error;
-        figures.l1_error = scaled.l1_error;
+        measures.largest_error = scaled.largest_error;
+        measures.l1_error = scaled.l1_error;
     }
-    return figures;
+    return measures;
 }
 
 std::vector<int> kept_points(std::span<const std::span<const double>> curves, int most_points)

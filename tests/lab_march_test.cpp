@@ -55,11 +55,11 @@ TEST(ProgramCaseFigures, finds_leapfrog_keeping_its_mass_against_the_exact_integ
     run_control control;
     const std::optional<program_outcome> leapfrog = run_program_case(program_cases[1], control);
     ASSERT_TRUE(leapfrog);
-    for (const level_measures& figures : leapfrog->outcome.outputs) {
-        SCOPED_TRACE(figures.time);
-        EXPECT_NEAR(figures.mass, 0.21, 1e-12);
-        EXPECT_NEAR(figures.mass_change, 0.0, 1e-12);
-        EXPECT_NEAR(figures.exact_integral, 0.2, 1e-12);
+    for (const level_measures& measures : leapfrog->outcome.outputs) {
+        SCOPED_TRACE(measures.time);
+        EXPECT_NEAR(measures.mass, 0.21, 1e-12);
+        EXPECT_NEAR(measures.mass_change, 0.0, 1e-12);
+        EXPECT_NEAR(measures.exact_integral, 0.2, 1e-12);
     }
 }
 

@@ -41,17 +41,17 @@ void expect_measure(const char* what, double value, double expected)
 TEST_P(LevelMeasures, are_the_true_values_and_never_call_finite_values_diverged)
 {
     const measures_row& row = GetParam();
-    const lab::level_measures figures = lab::measure_level(row.u, row.exact, row.grid_spacing, row.wraps);
-    EXPECT_TRUE(figures.finite);
-    expect_measure("largest error", figures.largest_error, row.expected[0]);
-    expect_measure("L1 error", figures.l1_error, row.expected[1]);
-    expect_measure("L2 error", figures.l2_error, row.expected[2]);
-    expect_measure("smallest value", figures.smallest_value, row.expected[3]);
-    expect_measure("largest value", figures.largest_value, row.expected[4]);
-    expect_measure("mass", figures.mass, row.expected[5]);
-    expect_measure("total variation", figures.total_variation, row.expected[6]);
-    EXPECT_FALSE(std::signbit(figures.smallest_value) && figures.smallest_value == 0.0) << "a smallest value of -0";
-    EXPECT_FALSE(std::signbit(figures.largest_value) && figures.largest_value == 0.0) << "a largest value of -0";
+    const lab::level_measures measures = lab::measure_level(row.u, row.exact, row.grid_spacing, row.wraps);
+    EXPECT_TRUE(measures.finite);
+    expect_measure("largest error", measures.largest_error, row.expected[0]);
+    expect_measure("L1 error", measures.l1_error, row.expected[1]);
+    expect_measure("L2 error", measures.l2_error, row.expected[2]);
+    expect_measure("smallest value", measures.smallest_value, row.expected[3]);
+    expect_measure("largest value", measures.largest_value, row.expected[4]);
+    expect_measure("mass", measures.mass, row.expected[5]);
+    expect_measure("total variation", measures.total_variation, row.expected[6]);
+    EXPECT_FALSE(std::signbit(measures.smallest_value) && measures.smallest_value == 0.0) << "a smallest value of -0";
+    EXPECT_FALSE(std::signbit(measures.largest_value) && measures.largest_value == 0.0) << "a largest value of -0";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -183,19 +183,19 @@ std::string comparison_csv(const page_options& options)
     return lab::format_comparison_csv(lab::run_kind::compare, result.schemes);
 }
 
-val measures_record(const lab::level_measures& figures)
+val measures_record(const lab::level_measures& measures)
 {
     val record = val::object();
-    record.set("finite", figures.finite);
-    record.set("largestError", figures.largest_error);
-    record.set("l1Error", figures.l1_error);
-    record.set("l2Error", figures.l2_error);
-    record.set("smallestValue", figures.smallest_value);
-    record.set("largestValue", figures.largest_value);
-    record.set("mass", figures.mass);
-    record.set("massChange", figures.mass_change);
-    record.set("exactIntegral", figures.exact_integral);
-    record.set("totalVariation", figures.total_variation);
+    record.set("finite", measures.finite);
+    record.set("largestError", measures.largest_error);
+    record.set("l1Error", measures.l1_error);
+    record.set("l2Error", measures.l2_error);
+    record.set("smallestValue", measures.smallest_value);
+    record.set("largestValue", measures.largest_value);
+    record.set("mass", measures.mass);
+    record.set("massChange", measures.mass_change);
+    record.set("exactIntegral", measures.exact_integral);
+    record.set("totalVariation", measures.total_variation);
     return record;
 }
 
@@ -251,16 +251,16 @@ public:
     val snapshot(int most_points)
     {
         std::vector<std::span<const double>> curves{exact_};
-        std::vector<lab::level_measures> figures;
+        std::vector<lab::level_measures> measures;
         for (auto& scheme : schemes_) {
             if (!scheme->diverged) {
-                figures.push_back(measure(*scheme));
-                if (!figures.back().finite) {
+                measures.push_back(measure(*scheme));
+                if (!measures.back().finite) {
                     scheme->diverged = true;
                     scheme->diverged_at = time();
                 }
             } else {
-                figures.push_back(lab::level_measures{});
+                measures.push_back(lab::level_measures{});
             }
             if (!scheme->diverged)
                 curves.push_back(level_values(*scheme));
@@ -290,7 +290,7 @@ public:
                 for (const int j : kept)
                     u.push_back(values[static_cast<std::size_t>(j)]);
                 entry.set("u", typed_array(u));
-                entry.set("measures", measures_record(figures[i]));
+                entry.set("measures", measures_record(measures[i]));
             }
             schemes.call<void>("push", entry);
         }
@@ -325,11 +325,11 @@ private:
 
     lab::level_measures measure(const marching_scheme& scheme) const
     {
-        lab::level_measures figures = lab::measure_level(level_values(scheme), exact_, grid_.grid_spacing,
+        lab::level_measures measures = lab::measure_level(level_values(scheme), exact_, grid_.grid_spacing,
                                                          settings_.boundary->variation_wraps);
-        figures.mass_change = figures.mass - scheme.starting_mass;
-        figures.exact_integral = exact_integral_;
-        return figures;
+        measures.mass_change = measures.mass - scheme.starting_mass;
+        measures.exact_integral = exact_integral_;
+        return measures;
     }
 
     lab::experiment settings_;
