@@ -6,6 +6,8 @@
 #include "lab/modified_equation.h"
 #include "lab/scheme_catalogue.h"
 
+#include "scheme_named.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,14 +18,6 @@
 namespace {
 
 using namespace lab;
-
-const lab_scheme& scheme_named(std::string_view name)
-{
-    const lab_scheme* scheme = find_scheme(name);
-    if (!scheme)
-        throw std::invalid_argument("no scheme " + std::string(name));
-    return *scheme;
-}
 
 struct closed_form {
     std::string_view scheme;

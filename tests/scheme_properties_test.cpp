@@ -23,6 +23,7 @@
 #include "lab/scheme_catalogue.h"
 #include "schemes/flux_limited.h"
 #include "schemes/fromm.h"
+#include "scheme_named.h"
 #include "table_rows.h"
 
 #include <algorithm>
@@ -47,14 +48,6 @@
 namespace {
 
 using lab::lab_scheme;
-
-const lab_scheme& scheme_named(std::string_view name)
-{
-    const lab_scheme* scheme = lab::find_scheme(name);
-    if (scheme == nullptr)
-        throw std::invalid_argument("no scheme " + std::string(name));
-    return *scheme;
-}
 
 // Values u(j, n) of a grid function at points j and levels n.
 using grid_function = std::function<double(int j, int n)>;

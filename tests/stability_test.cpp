@@ -6,6 +6,8 @@
 #include "lab/scheme_catalogue.h"
 #include "lab/stability.h"
 
+#include "scheme_named.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -17,14 +19,6 @@
 namespace {
 
 using namespace lab;
-
-const lab_scheme& scheme_named(std::string_view name)
-{
-    const lab_scheme* scheme = find_scheme(name);
-    if (!scheme)
-        throw std::invalid_argument("no scheme " + std::string(name));
-    return *scheme;
-}
 
 struct growth_case {
     std::string_view scheme;
