@@ -64,9 +64,9 @@ std::string gnuplot_string(std::string_view text)
 
 std::string scheme_colour(std::size_t i)
 {
-    static constexpr std::array<std::string_view, 12> colours{
-        "#9400d3", "#009e73", "#56b4e9", "#e69f00", "#c8b400", "#0072b2",
-        "#e51e10", "#000000", "#a0522d", "#ff69b4", "#808080", "#2e8b57"};
+    static constexpr std::array<std::string_view, 16> colours{
+        "#9400d3", "#009e73", "#56b4e9", "#e69f00", "#c8b400", "#0072b2", "#e51e10", "#000000",
+        "#a0522d", "#ff69b4", "#808080", "#2e8b57", "#00ced1", "#8b0000", "#6b8e23", "#4b0082"};
     return "linecolor rgb '" + std::string(colours[i % colours.size()]) + "'";
 }
 

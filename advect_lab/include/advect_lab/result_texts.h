@@ -62,9 +62,9 @@ std::string gnuplot_text(std::string_view text);
 // The same between single quotes.
 std::string gnuplot_string(std::string_view text);
 
-// "linecolor rgb '#...'" for the i-th scheme of a figure: twelve colours
-// apart, so that all eleven schemes can be told apart where gnuplot's own
-// eight would repeat.
+// "linecolor rgb '#...'" for the i-th scheme of a figure: sixteen colours,
+// the page's, so that every scheme of the catalogue can be told apart where
+// gnuplot's own eight would repeat.
 std::string scheme_colour(std::size_t i);
 
 // Rows of cells as console columns: the first `text_columns` left-aligned,
