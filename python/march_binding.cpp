@@ -157,8 +157,7 @@ py::array_t<double> march(const std::string& scheme_name, const any_float_array&
     const lab::march_plan plan =
         lab::chosen_scheme_plan(scheme, stages, rule, points, options.courant_number, visited.back(), visited);
 
-    const bool keeps_point_values = schemes::integrator_keeps_point_values(plan.stage_parameters.integrator);
-    check_memory(saturated_sum(lab::march_storage_bytes(plan.time_levels, plan.stages, points, keeps_point_values),
+    check_memory(saturated_sum(lab::march_storage_bytes(plan),
                                level_array_bytes(1, asked.size(), static_cast<std::size_t>(points))));
     py::array_t<double> rows({static_cast<py::ssize_t>(asked.size()), static_cast<py::ssize_t>(points)});
     double* const row_data = rows.mutable_data();
