@@ -89,7 +89,7 @@ py::dict curve_of(const lab::scheme_outcome& outcome)
     return curve;
 }
 
-py::object compare(const lab::experiment_options& options)
+py::object compare(const lab::experiment_options& options, const py::dict&)
 {
     lab::or_fault<lab::experiment> chosen = lab::choose_experiment(options);
     if (!chosen)
@@ -199,7 +199,7 @@ constexpr const char* compare_returns = R"(Returns a Comparison:
 
 void add_compare(py::module_& module)
 {
-    py::class_<comparison>(module, "Comparison", "One experiment's run, as advect_lab.compare returns it.")
+    result_class<comparison>(module, "Comparison", "One experiment's run, as advect_lab.compare returns it.")
         .def_readonly("caption", &comparison::caption, "the experiment as the figures' titles name it")
         .def_readonly("steps", &comparison::steps, "N, the steps to the end time")
         .def_readonly("time_step", &comparison::time_step, "dt = (c dx) / a")
@@ -225,8 +225,11 @@ void add_compare(py::module_& module)
         });
 
     add_run_function(module, {.name = "compare",
+                              .positional = {},
                               .run = lab::in_comparison,
                               .defaults = lab::experiment_options{},
+                              .keywords = {},
+                              .returns_type = "Comparison",
                               .summary = compare_summary,
                               .returns = compare_returns,
                               .body = compare});

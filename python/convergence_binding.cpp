@@ -35,7 +35,7 @@ struct convergence_result {
     py::dict orders = py::dict();
 };
 
-py::object convergence(const lab::experiment_options& options)
+py::object convergence(const lab::experiment_options& options, const py::dict&)
 {
     const lab::or_fault<lab::experiment> chosen = lab::choose_study(options);
     if (!chosen)
@@ -137,7 +137,7 @@ constexpr const char* convergence_returns = R"(Returns a Convergence:
 
 void add_convergence(py::module_& module)
 {
-    py::class_<convergence_result>(module, "Convergence", "A refinement study, as advect_lab.convergence returns it.")
+    result_class<convergence_result>(module, "Convergence", "A refinement study, as advect_lab.convergence returns it.")
         .def_readonly("caption", &convergence_result::caption, "the experiment as the figure's title names it")
         .def_readonly("schemes", &convergence_result::schemes, "the schemes' names, in the order asked for")
         .def_readonly("titles", &convergence_result::titles, "each scheme's title")
@@ -155,8 +155,11 @@ void add_convergence(py::module_& module)
         });
 
     add_run_function(module, {.name = "convergence",
+                              .positional = {},
                               .run = lab::in_convergence,
                               .defaults = lab::convergence_defaults(),
+                              .keywords = {},
+                              .returns_type = "Convergence",
                               .summary = convergence_summary,
                               .returns = convergence_returns,
                               .body = convergence});

@@ -82,7 +82,7 @@ py::dict dispersion_of(const lab::dispersion_row& row)
     return columns;
 }
 
-py::object stability(const lab::experiment_options& options)
+py::object stability(const lab::experiment_options& options, const py::dict&)
 {
     const lab::or_fault<lab::dispersion_setting> chosen = lab::choose_dispersion_setting(options);
     if (!chosen)
@@ -177,7 +177,7 @@ constexpr const char* stability_returns = R"(Returns a Stability:
 
 void add_stability(py::module_& module)
 {
-    py::class_<stability_result>(module, "Stability", "Each scheme's Fourier analysis, as advect_lab.stability returns it.")
+    result_class<stability_result>(module, "Stability", "Each scheme's Fourier analysis, as advect_lab.stability returns it.")
         .def_readonly("courant", &stability_result::courant, "c")
         .def_readonly("intervals", &stability_result::intervals, "J of the modified equation's dx and of the runs")
         .def_readonly("wavelength_points", &stability_result::wavelength_points, "m of the sine and the wave packet")
@@ -204,8 +204,11 @@ void add_stability(py::module_& module)
         });
 
     add_run_function(module, {.name = "stability",
+                              .positional = {},
                               .run = lab::in_stability,
                               .defaults = lab::experiment_options{},
+                              .keywords = {},
+                              .returns_type = "Stability",
                               .summary = stability_summary,
                               .returns = stability_returns,
                               .body = stability});
