@@ -48,8 +48,9 @@ struct stability_result {
     py::dict dispersion = py::dict();
 };
 
-// G at each sampled theta, one column per root: the two of a three-level
-// scheme's quadratic, as the scheme's amplification gives them.
+// G at each sampled theta: a two-level scheme's one root as a 1-D array, the
+// two of a three-level scheme's quadratic as its columns, as the scheme's
+// amplification gives them.
 py::array_t<std::complex<double>> growth_factors(const lab::lab_scheme& scheme, double c)
 {
     const std::span<const std::complex<double>> shifts = lab::sampled_shifts();
@@ -61,6 +62,8 @@ py::array_t<std::complex<double>> growth_factors(const lab::lab_scheme& scheme, 
         for (int r = 0; r < roots; ++r)
             at(static_cast<py::ssize_t>(i), r) = factor.root[static_cast<std::size_t>(r)];
     }
+    if (roots == 1)
+        return G.reshape({static_cast<py::ssize_t>(shifts.size())});
     return G;
 }
 
@@ -160,8 +163,9 @@ constexpr const char* stability_returns = R"(Returns a Stability:
     schemes, titles        the schemes analysed, in the order asked for
     courant, intervals, wavelength_points, steps, end_time
     theta                  theta_i = i pi / 2048, i = 1..2048
-    G[name]                G at each theta, one column per root (two for
-                           a three-level scheme), linear schemes only
+    G[name]                G at each theta, shape (2048,); a three-level
+                           scheme's two roots as columns, (2048, 2);
+                           linear schemes only
     amplification[name]    the largest |G| of the roots at each theta
     phase_speed[name]      arg G / (-c theta) of the physical root
     diagram_courant        c_k = k / 1000, k = 1..3000
