@@ -18,6 +18,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace py = pybind11;
@@ -97,6 +99,11 @@ py::object compare(const lab::experiment_options& options, const py::dict&)
     const lab::experiment settings = std::move(*chosen);
     const lab::experiment_grid grid = lab::lay_out_grid(settings);
     warn_if_unstable(settings);
+    // The command line's note on a T that steps of dt do not reach, on the
+    // user's line.
+    if (const std::optional<std::string> note = lab::end_time_note(settings, grid))
+        if (PyErr_WarnEx(PyExc_UserWarning, note->c_str(), 2) != 0)
+            throw py::error_already_set();
 
     // Every array is made before the run, and the run's thread writes each
     // level's row as it shows it; the rows it never shows, a scheme's after it

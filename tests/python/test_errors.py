@@ -150,3 +150,16 @@ def test_under_an_address_space_limit_the_run_is_refused_saying_so(tmp_path):
     assert refused.returncode == 1
     assert "MemoryError: cannot run: the run needs 5044 MB of memory" in refused.stderr
     assert "under its address-space limit of 4096 MB" in refused.stderr
+
+
+def test_warnings_point_at_the_callers_line_and_a_moved_end_time_is_the_command_lines_note(tmp_path):
+    ran = subprocess.run([LAB, "compare", "--schemes", "upwind", "--points", "50", "--until", "1.01",
+                          "--results-dir", str(tmp_path)], capture_output=True, text=True, check=True)
+    note = ran.stderr.strip().removeprefix("advect_lab: note: ")
+    with pytest.warns(UserWarning) as moved:
+        al.compare(schemes="upwind", points=50, until=1.01)
+    assert [str(w.message) for w in moved] == [note]
+    with pytest.warns(RuntimeWarning) as unstable:
+        al.march("ftcs", U0, steps=1)
+    for warning in (*moved, *unstable):
+        assert warning.filename == __file__
