@@ -86,6 +86,7 @@ void add_catalogue(py::module_& module)
         .def_readonly("verdict", &scheme_entry::verdict,
                       "a nonlinear scheme's stability as the lab states it; empty for a linear one, whose verdict "
                       "at a c advect_lab.stability gives")
+        .pickled()
         .def("__repr__", [](const scheme_entry& entry) {
             return "Scheme(name='" + entry.name + "', title='" + entry.title + "', levels="
                    + std::to_string(entry.levels) + ", linear=" + (entry.linear ? "True" : "False")

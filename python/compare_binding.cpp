@@ -42,7 +42,7 @@ struct comparison {
     py::array_t<double> exact;
     py::dict measures;
     py::dict largest_error_curve;
-    std::vector<lab::scheme_outcome> outcomes;
+    std::string csv; // comparison.csv's text
 };
 
 constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
@@ -128,7 +128,7 @@ py::object compare(const lab::experiment_options& options, const py::dict&)
                       .exact = py::array_t<double>({rows, points}),
                       .measures = {},
                       .largest_error_curve = {},
-                      .outcomes = {}};
+                      .csv = {}};
     for (py::ssize_t j = 0; j < points; ++j)
         result.x.mutable_at(j) = common::grid_position(static_cast<int>(j), grid.grid_spacing);
     for (py::ssize_t k = 0; k < rows; ++k)
@@ -173,7 +173,7 @@ py::object compare(const lab::experiment_options& options, const py::dict&)
         result.measures[name] = measures_of(outcome);
         result.largest_error_curve[name] = curve_of(outcome);
     }
-    result.outcomes = std::move(run.schemes);
+    result.csv = lab::format_comparison_csv(lab::run_kind::compare, run.schemes);
     return py::cast(std::move(result));
 }
 
@@ -221,14 +221,14 @@ void add_compare(py::module_& module)
         .def_readonly("measures", &comparison::measures, "every measure of each scheme at each output time")
         .def_readonly("largest_error_curve", &comparison::largest_error_curve,
                       "the largest and the L1 error of each scheme at the measured levels")
+        .keeps(&comparison::csv)
+        .pickled()
         .def(
             "to_csv",
-            [](const comparison& result) {
-                return lab::format_comparison_csv(lab::run_kind::compare, result.outcomes);
-            },
+            [](const comparison& result) { return result.csv; },
             "comparison.csv's text: one row per scheme and output time, every number in full precision")
         .def("__repr__", [](const comparison& result) {
-            return "<Comparison of " + std::to_string(result.outcomes.size()) + " schemes: " + result.caption + ">";
+            return "<Comparison of " + std::to_string(result.titles.size()) + " schemes: " + result.caption + ">";
         });
 
     add_run_function(module, {.name = "compare",

@@ -149,6 +149,7 @@ void add_convergence(py::module_& module)
         .def_readonly("end_time", &convergence_result::end_time, "N dt of each grid, where its error is measured")
         .def_readonly("errors", &convergence_result::errors, "each scheme's errors at the end time on each grid")
         .def_readonly("orders", &convergence_result::orders, "each scheme's orders between neighbouring grids")
+        .pickled()
         .def("__repr__", [](const convergence_result& study) {
             return "<Convergence of " + std::to_string(py::len(study.schemes)) + " schemes on "
                    + std::to_string(study.points.size()) + " grids: " + study.caption + ">";

@@ -202,6 +202,7 @@ void add_stability(py::module_& module)
         .def_readonly("stable_range", &stability_result::stable_range, "'0 < c <= 1', '0 < c < 1' or 'none'")
         .def_readonly("modified_equation", &stability_result::modified_equation, "mu2, mu3, mu4 at c, dx and a")
         .def_readonly("dispersion", &stability_result::dispersion, "the sine's and the wave packet's dispersion")
+        .pickled()
         .def("__repr__", [](const stability_result& result) {
             return "<Stability of " + std::to_string(py::len(result.schemes)) + " schemes at c = "
                    + std::string(py::str(py::float_(result.courant))) + ">";

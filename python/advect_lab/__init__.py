@@ -15,6 +15,7 @@ neither is set. The bits are the same on any number of threads.
 """
 
 from . import _core
+from ._tables import METHODS as _METHODS
 
 __version__ = _core.__version__
 
@@ -29,3 +30,9 @@ for _name in __all__:
         pass
     globals()[_name] = _value
 del _name, _value
+
+for _type, _methods in _METHODS.items():
+    for _name, _method in _methods.items():
+        _method.__qualname__ = f"{_type}.{_name}"
+        setattr(globals()[_type], _name, _method)
+del _type, _methods, _name, _method, _METHODS

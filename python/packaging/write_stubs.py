@@ -21,6 +21,8 @@ from typing import Any, Dict, List, Optional, Sequence, Union
 
 import numpy
 import numpy.typing
+import pandas
+import xarray
 
 __version__: str
 __all__: List[str]
