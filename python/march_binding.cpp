@@ -32,7 +32,8 @@ namespace lab_python {
 
 namespace {
 
-using any_float_array = py::array_t<double, py::array::forcecast>;
+// Read in place where C-ordered float64, as numpy makes a level.
+using any_float_array = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
 const lab::lab_scheme& chosen_scheme(const std::string& name)
 {
@@ -66,15 +67,23 @@ any_float_array float_array_of(py::handle given, const char* argument)
     return array;
 }
 
-// A level of the domain's points, one value per point.
+// A level of the domain's points, one value per point, or a stack of such
+// levels, one a row, each marched on its own.
 int checked_points(const py::array& level, const char* keyword)
 {
-    if (level.ndim() != 1)
+    if (level.ndim() != 1 && level.ndim() != 2)
         raise_option_error(keyword, "a " + std::to_string(level.ndim())
-                                        + "-D array; a level is a 1-D array of one value per point");
-    if (level.shape(0) > std::numeric_limits<int>::max() / 2)
-        raise_option_error(keyword, std::to_string(level.shape(0)) + " points are more than the march can hold");
-    return static_cast<int>(level.shape(0));
+                                        + "-D array; a level is a 1-D array of one value per point, and a stack "
+                                          "of levels a 2-D array of one level a row");
+    const py::ssize_t points = level.shape(level.ndim() - 1);
+    if (points > std::numeric_limits<int>::max() / 2)
+        raise_option_error(keyword, std::to_string(points) + " points are more than the march can hold");
+    return static_cast<int>(points);
+}
+
+std::size_t stacked_levels(const py::array& level)
+{
+    return level.ndim() == 2 ? static_cast<std::size_t>(level.shape(0)) : 1;
 }
 
 // The scheme's stencil must fit inside the swept points, as on a grid of the
@@ -108,7 +117,8 @@ std::vector<int> checked_levels(py::handle asked, int steps)
     return levels;
 }
 
-std::optional<any_float_array> checked_second_level(const lab::lab_scheme& scheme, py::handle given, int points)
+std::optional<any_float_array> checked_second_level(const lab::lab_scheme& scheme, py::handle given,
+                                                    const any_float_array& u0, int points)
 {
     std::optional<any_float_array> u1;
     if (!given.is_none())
@@ -119,9 +129,10 @@ std::optional<any_float_array> checked_second_level(const lab::lab_scheme& schem
     if (scheme.time_levels == 2 && u1)
         raise_option_error("u1", std::string(scheme.name) + " starts from one level, u0; u1 is a three-level "
                                                             "scheme's second starting level");
-    if (u1 && checked_points(*u1, "u1") != points)
-        raise_option_error("u1", "u1 has " + std::to_string(u1->shape(0)) + " points and u0 "
-                                     + std::to_string(points));
+    if (u1 && (checked_points(*u1, "u1") != points || u1->ndim() != u0.ndim() || stacked_levels(*u1) != stacked_levels(u0)))
+        raise_option_error("u1", "u1 has shape " + std::string(py::str(py::tuple(py::cast(u1->request().shape))))
+                                     + " and u0 " + std::string(py::str(py::tuple(py::cast(u0.request().shape))))
+                                     + "; they are alike");
     return u1;
 }
 
@@ -140,7 +151,7 @@ py::object march(const lab::experiment_options& options, const py::dict& given)
     const int points = checked_points(u0, "u0");
     check_stencil_fits(scheme, rule, points);
     const std::vector<int> asked = checked_levels(given["levels"], last_step);
-    const std::optional<any_float_array> second = checked_second_level(scheme, given["u1"], points);
+    const std::optional<any_float_array> second = checked_second_level(scheme, given["u1"], u0, points);
     warn_if_unstable(scheme, options.courant_number, stages.parameters.integrator);
 
     // The march visits each level asked for once, in increasing order; rows
@@ -152,41 +163,46 @@ py::object march(const lab::experiment_options& options, const py::dict& given)
         lab::chosen_scheme_plan(scheme, stages, rule, points, options.courant_number, visited.back(), visited);
 
     const bool keeps_point_values = schemes::integrator_keeps_point_values(plan.stage_parameters.integrator);
+    const std::size_t stack = stacked_levels(u0);
+    const auto width = static_cast<std::size_t>(points);
     check_memory(saturated_sum(lab::march_storage_bytes(plan.time_levels, plan.stages, points, keeps_point_values),
-                               level_array_bytes(1, asked.size(), static_cast<std::size_t>(points))));
-    py::array_t<double> rows({static_cast<py::ssize_t>(asked.size()), static_cast<py::ssize_t>(points)});
+                               level_array_bytes(stack, asked.size(), width)));
+    py::array_t<double> rows({static_cast<py::ssize_t>(stack * asked.size()), static_cast<py::ssize_t>(points)});
     double* const row_data = rows.mutable_data();
-    const auto row_of = [&](std::size_t i) { return row_data + i * static_cast<std::size_t>(points); };
 
     // The starting levels are read in place, from the work's thread, while
-    // the call holds them.
-    std::vector<py::detail::unchecked_reference<double, 1>> start{u0.unchecked<1>()};
+    // the call holds them; a stack's rows are marched one after another, each
+    // as a level alone is.
+    std::vector<const double*> start{u0.data()};
     if (second)
-        start.push_back(second->unchecked<1>());
+        start.push_back(second->data());
 
     lab::march_end end = lab::march_end::finished;
-    const long long updates = static_cast<long long>(points) * visited.back();
+    const long long updates = static_cast<long long>(points) * visited.back() * static_cast<long long>(stack);
     call_interruptibly(updates, [&](const std::atomic<bool>& stop) {
-        const lab::march_hooks hooks{
-            .fill_start =
-                [&](int n, std::span<double> u) {
-                    const auto& level = start[static_cast<std::size_t>(n)];
-                    for (std::size_t j = 0; j < u.size(); ++j)
-                        u[j] = level(static_cast<py::ssize_t>(j));
-                },
-            .visit =
-                [&](int n, std::span<const double> u) {
-                    for (std::size_t i = 0; i < asked.size(); ++i)
-                        if (asked[i] == n)
-                            std::memcpy(row_of(i), u.data(), u.size() * sizeof(double));
-                    return true;
-                },
-            .keep_going = [&](int) { return !stop.load(std::memory_order_relaxed); },
-        };
-        end = lab::run_lab_march(plan, hooks);
+        for (std::size_t r = 0; r < stack && end == lab::march_end::finished; ++r) {
+            const lab::march_hooks hooks{
+                .fill_start =
+                    [&](int n, std::span<double> u) {
+                        std::memcpy(u.data(), start[static_cast<std::size_t>(n)] + r * width, u.size_bytes());
+                    },
+                .visit =
+                    [&](int n, std::span<const double> u) {
+                        for (std::size_t i = 0; i < asked.size(); ++i)
+                            if (asked[i] == n)
+                                std::memcpy(row_data + (r * asked.size() + i) * width, u.data(), u.size_bytes());
+                        return true;
+                    },
+                .keep_going = [&](int) { return !stop.load(std::memory_order_relaxed); },
+            };
+            end = lab::run_lab_march(plan, hooks);
+        }
     });
     if (end == lab::march_end::no_memory)
         throw std::bad_alloc();
+    if (u0.ndim() == 2)
+        return rows.reshape({static_cast<py::ssize_t>(stack), static_cast<py::ssize_t>(asked.size()),
+                             static_cast<py::ssize_t>(points)});
     return rows;
 }
 
@@ -194,8 +210,9 @@ constexpr const char* march_summary = R"(March a scheme of the lab on your own a
 
     u = advect_lab.march("lax-wendroff", u0, courant=0.5, steps=100, boundary="periodic")
 
-u0 is a level of the domain's points, a 1-D array of floats (read in place
-when it is float64). The march takes the scheme's point update with the
+u0 is a level of the domain's points, a 1-D array of floats, or a stack of
+levels, a 2-D array of one level a row, each marched on its own (read in
+place when C-ordered float64). The march takes the scheme's point update with the
 lab's operation order, the boundary's edges and ghost points, and gives the
 bits the lab gives; it knows no profile and no exact solution.
 
@@ -210,7 +227,8 @@ levels         the levels to return, each of 0..N, in any order (default:
 u1             a three-level scheme's (leapfrog's, rhombus's) second
                starting level, level 1; no other scheme takes one)";
 
-constexpr const char* march_returns = R"(Returns an array of shape (len(levels), P): row k is the level levels[k].
+constexpr const char* march_returns = R"(Returns an array of shape (len(levels), P): row k is the level levels[k];
+for a stack of R levels, (R, len(levels), P).
 A large level is marched on every core, or on as many threads as threads=
 allows; the GIL is released meanwhile, and Ctrl-C stops the march between
 two steps. A value out of range raises OptionError,

@@ -36,3 +36,12 @@ for _type, _methods in _METHODS.items():
         _method.__qualname__ = f"{_type}.{_name}"
         setattr(globals()[_type], _name, _method)
 del _type, _methods, _name, _method, _METHODS
+
+
+# The catalogue as a Python function, whose signature inspect and the stubs
+# can read, as they read the runs'.
+def schemes() -> "List[Scheme]":
+    return _core.schemes()
+
+
+schemes.__doc__ = _core.schemes.__doc__.split("\n", 2)[-1]

@@ -30,3 +30,10 @@ def test_the_attributes_of_a_result_are_completed_with_their_types(call, result)
     assert attributes and attributes <= set(offered)
     attributes_seen = {name for name in attributes if offered[name].type == "statement"}
     assert attributes_seen == attributes
+
+
+def test_every_function_of_the_package_has_a_signature():
+    for name in al.__all__:
+        value = getattr(al, name)
+        if callable(value) and not isinstance(value, type):
+            assert inspect.signature(value).return_annotation is not inspect.Signature.empty, name

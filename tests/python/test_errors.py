@@ -78,14 +78,16 @@ def test_a_value_the_command_line_refuses_raises_an_option_error_with_its_words_
         (lambda: al.march("upwind", U0, steps=5, levels=[2.5]), "levels", "2.5 is not a level of 0 to 5"),
         (lambda: al.march("upwind", U0, steps=1, boundary="wall"), "boundary", "periodic or inflow"),
         (lambda: al.march("mpdata", U0, steps=1, mpdata_passes=5), "mpdata_passes", "'5' is not a whole number with 2 <= mpdata_passes <= 4"),
-        (lambda: al.march("upwind", np.zeros((4, 5)), steps=1), "u0", "a 2-D array"),
+        (lambda: al.march("upwind", np.zeros((2, 4, 5)), steps=1), "u0", "a 3-D array"),
         (lambda: al.march("weno5", np.zeros(5), steps=1), "u0", "weno5 needs at least 6 points on the periodic"),
         (lambda: al.march("upwind", np.zeros(3), steps=1, boundary="inflow"), "u0", "upwind needs at least 4 points"),
         (lambda: al.march("upwind", U0, steps=5, levels=[6]), "levels", "6 is not a level of 0 to 5"),
         (lambda: al.march("upwind", U0, steps=5, levels=[]), "levels", "no level"),
         (lambda: al.march("leapfrog", U0, steps=5), "u1", "three-level scheme"),
         (lambda: al.march("upwind", U0, steps=5, u1=U0), "u1", "starts from one level"),
-        (lambda: al.march("rhombus", U0, steps=5, u1=np.zeros(19)), "u1", "u1 has 19 points and u0 20"),
+        (lambda: al.march("rhombus", U0, steps=5, u1=np.zeros(19)), "u1", "u1 has shape (19,) and u0 (20,)"),
+        (lambda: al.march("rhombus", np.zeros((3, 20)), steps=5, u1=np.zeros((2, 20))), "u1",
+         "u1 has shape (2, 20) and u0 (3, 20)"),
     ],
 )
 def test_a_value_out_of_range_in_a_march_raises_an_option_error_naming_its_keyword(call, option, words):

@@ -194,3 +194,16 @@ def test_other_python_threads_run_while_a_march_runs():
         longest_wait, last = max(longest_wait, now - last), now
     thread.join()
     assert longest_wait < 0.5 * span["march"]
+
+
+@pytest.mark.parametrize("scheme", ["lax-wendroff", "leapfrog", "weno5"])
+def test_a_stack_of_levels_marches_each_row_with_the_bits_of_its_own_march(scheme):
+    x = np.arange(64) / 64
+    stack = np.array([np.sin(2 * np.pi * k * x) for k in (1, 2, 3)])
+    second = {"u1": np.array([np.sin(2 * np.pi * k * (x - 0.5 / 64)) for k in (1, 2, 3)])} if scheme == "leapfrog" else {}
+    marched = al.march(scheme, stack, courant=0.5, steps=40, levels=[40, 0, 20], **second)
+    assert marched.shape == (3, 3, 64)
+    for k in range(3):
+        alone = al.march(scheme, stack[k], courant=0.5, steps=40, levels=[40, 0, 20],
+                         **{name: level[k] for name, level in second.items()})
+        assert marched[k].tobytes() == alone.tobytes()
