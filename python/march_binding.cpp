@@ -136,6 +136,24 @@ std::optional<any_float_array> checked_second_level(const lab::lab_scheme& schem
     return u1;
 }
 
+// g(t) entering at x = 0 of the inflow domain, at the times of a run of the
+// lab's on the same points: dx = 1 / (P - 1), dt = (c dx) / a with a = 1.
+void enter_inflow(lab::march_plan& plan, const lab::experiment_options& options, const lab::boundary_rule& rule,
+                  int points)
+{
+    if (options.inflow.empty())
+        return;
+    if (!rule.takes_inflow)
+        raise_option_error("inflow", "'" + options.inflow + "' cannot enter: the " + std::string(rule.name)
+                                         + " boundary has no inflow edge");
+    const int intervals = points - rule.points_past_intervals;
+    const double grid_spacing = 1.0 / static_cast<double>(intervals);
+    const double speed = 1.0;
+    plan.inflow = *lab::inflow_condition::from_text(options.inflow);
+    plan.time_step = (options.courant_number * grid_spacing) / speed;
+    plan.spacing_time = grid_spacing / speed;
+}
+
 py::object march(const lab::experiment_options& options, const py::dict& given)
 {
     if (!py::isinstance<py::str>(given["scheme"]))
@@ -159,8 +177,9 @@ py::object march(const lab::experiment_options& options, const py::dict& given)
     std::vector<int> visited = asked;
     std::ranges::sort(visited);
     visited.erase(std::unique(visited.begin(), visited.end()), visited.end());
-    const lab::march_plan plan =
+    lab::march_plan plan =
         lab::chosen_scheme_plan(scheme, stages, rule, points, options.courant_number, visited.back(), visited);
+    enter_inflow(plan, options, rule, points);
 
     const bool keeps_point_values = schemes::integrator_keeps_point_values(plan.stage_parameters.integrator);
     const std::size_t stack = stacked_levels(u0);
@@ -219,8 +238,9 @@ bits the lab gives; it knows no profile and no exact solution.
 scheme         a name of advect_lab.schemes()
 u0             level 0: on the periodic domain the points x_j = j/P of
                [0, 1), j = 0..P-1, u wrapping around; on the inflow domain
-               x_j = j/(P-1), j = 0..P-1, 0 flowing in at x = 0 and the last
-               point copying its neighbour
+               x_j = j/(P-1), j = 0..P-1, the inflow g(t) (0 without one)
+               flowing in at x = 0 at t = n dt, dt = c / (P - 1), and the
+               last point copying its neighbour
 steps          the march's length N, 1 <= steps <= 2147483647
 levels         the levels to return, each of 0..N, in any order (default:
                [N])

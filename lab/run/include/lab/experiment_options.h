@@ -126,7 +126,7 @@ inline constexpr std::array experiment_option_table{
     option_descriptor{.name = "--inflow", .value_name = "EXPR",
                       .meaning = "g(t), an expression in t, entering at x = 0 on the inflow boundary",
                       .text = &experiment_options::inflow, .check_text = check_inflow_text, .automatic = "0",
-                      .used_by = every_experiment},
+                      .used_by = every_experiment | in_march},
     option_descriptor{.name = "--until", .value_name = "T", .meaning = "end time T, reached in round(T / dt) steps, ",
                       .number = &experiment_options::end_time, .range = positive_range, .used_by = every_run},
     option_descriptor{.name = "--outputs", .value_name = "K",
