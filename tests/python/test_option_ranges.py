@@ -1,12 +1,14 @@
 """Every number option at both ends of its range, on the command line and in
 the module: the end itself and the double (or whole number) beside it on
 either side, each taken or refused with the range's own words. The ranges a
-user may give are stated here, one line an option, as the help states them;
-the options are the module's keywords, which its table gives, so that an
-option added without its range here fails."""
+user may give are stated in option_ranges.json, one line an option, as the
+help states them; the options are the module's keywords, which its table
+gives, so that an option added without its range there fails."""
 import inspect
+import json
 import math
 import os
+import pathlib
 import subprocess
 
 import pytest
@@ -17,25 +19,11 @@ LAB = os.environ["ADVECT_LAB"]
 
 RUNS = (al.compare, al.convergence, al.stability)
 
-# "low <= V <= high", "low < V <= high" or "V > low"; None for a text.
-STATED = {
-    "schemes": None,
-    "courant": "0 < C <= 10",
-    "points": "4 <= J <= 100000000",
-    "profile": None,
-    "boundary": None,
-    "inflow": None,
-    "until": "T > 0",
-    "outputs": "1 <= K <= 1000000",
-    "speed": "A > 0",
-    "mpdata_passes": "2 <= P <= 4",
-    "time_integrator": None,
-    "weno_epsilon": "1e-100 <= E <= 1e+100",
-    "measured_levels": "1 <= M <= 1000000",
-    "refinements": "2 <= K <= 12",
-    "time_step_exponent": "0 < P <= 4",
-    "wavelength_points": "3 <= M <= 100000000",
-}
+# Each keyword's range as the help states it, "low <= V <= high",
+# "low < V <= high" or "V > low"; null for a text. The page's test reads it
+# too.
+with open(pathlib.Path(__file__).with_name("option_ranges.json")) as stated:
+    STATED = json.load(stated)
 
 # Refused as a whole, once every option's own value is taken: a value its
 # setter takes then shows a fault that is not its range's.
@@ -97,7 +85,7 @@ def refusal(keyword, value):
     return f"'{text_of(value)}' is not {kind} with {STATED[keyword]}"
 
 
-def test_every_option_of_the_module_has_its_range_stated_here():
+def test_every_option_of_the_module_has_its_range_stated():
     known = set()
     for run in RUNS:
         known |= set(keywords_of(run))
