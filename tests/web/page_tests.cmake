@@ -72,6 +72,8 @@ add_page_test("the page's run to T and its Download CSV give advect_lab compare'
 add_page_test("the page in a browser without WebAssembly SIMD loads the build without it and gives advect_lab compare's comparison.csv"
     without-simd)
 add_page_test("the page takes a link's experiment into its controls and URL and refuses a bad value" round-trip)
+add_page_test("the page takes or refuses each option's value at both ends of its range as advect_lab does, in its words"
+    option-ends)
 add_page_test("the page marks a curve that leaves the plot with its value, hides it from the keyboard legend, and shows it on the log scale and in panels"
     off-the-plot)
 add_page_test("the page's next output time, time scrubber, u(x) CSV and PNG give advect_lab's profile data and note at that time"
