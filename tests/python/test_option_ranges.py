@@ -25,9 +25,17 @@ RUNS = (al.compare, al.convergence, al.stability)
 with open(pathlib.Path(__file__).with_name("option_ranges.json")) as stated:
     STATED = json.load(stated)
 
+# Keywords of the module alone, which no command-line option has (the
+# command line takes its threads from ADVECT_LAB_THREADS).
+MODULE_ONLY = {"threads"}
+
 # Refused as a whole, once every option's own value is taken: a value its
 # setter takes then shows a fault that is not its range's.
 TAKEN_WITNESS = dict(until=1e30)
+
+# Keywords of the module alone, which no command-line option has (the
+# command line takes its threads from ADVECT_LAB_THREADS).
+MODULE_ONLY = {"threads"}
 
 
 def keywords_of(run):
@@ -80,9 +88,14 @@ def text_of(value):
     return repr(value).removesuffix(".0")
 
 
-def refusal(keyword, value):
+def refusal(keyword, value, in_keyword_words=False):
+    """The refusal's words: the command line names the value by the help's
+    letter, the module by its keyword."""
     kind = "a whole number" if isinstance(value, int) else "a number"
-    return f"'{text_of(value)}' is not {kind} with {STATED[keyword]}"
+    words = STATED[keyword].split()
+    if in_keyword_words:
+        words[0 if len(words) == 3 else 2] = keyword
+    return f"'{text_of(value)}' is not {kind} with {' '.join(words)}"
 
 
 def test_every_option_of_the_module_has_its_range_stated():
@@ -99,17 +112,21 @@ def test_an_options_end_is_taken_or_refused_as_its_range_says_on_the_command_lin
     arguments = [f"--{keyword.replace('_', '-')}", text_of(value)]
     for other, other_value in witness.items():
         arguments += [f"--{other}", text_of(other_value)]
-    typed = subprocess.run([LAB, run.__name__, *arguments, "--results-dir", str(tmp_path)], capture_output=True,
-                           text=True)
+    typed = None
+    if keyword not in MODULE_ONLY:
+        typed = subprocess.run([LAB, run.__name__, *arguments, "--results-dir", str(tmp_path)],
+                               capture_output=True, text=True)
     with pytest.raises(al.OptionError) as raised:
         run(**{keyword: value}, **witness)
     if taken:
         # Refused as a whole, by the witness or by the value's own run (a
         # T below half a step), never by the value's range.
-        assert typed.returncode == 2
-        assert "is not a" not in typed.stderr, typed.stderr
+        if typed is not None:
+            assert typed.returncode == 2
+            assert "is not a" not in typed.stderr, typed.stderr
         assert "is not a" not in raised.value.message
         return
-    assert typed.returncode == 2
-    assert typed.stderr == f"advect_lab: --{keyword.replace('_', '-')}: {refusal(keyword, value)}; try --help\n"
-    assert (raised.value.option, raised.value.message) == (keyword, refusal(keyword, value))
+    if typed is not None:
+        assert typed.returncode == 2
+        assert typed.stderr == f"advect_lab: --{keyword.replace('_', '-')}: {refusal(keyword, value)}; try --help\n"
+    assert (raised.value.option, raised.value.message) == (keyword, refusal(keyword, value, in_keyword_words=True))
