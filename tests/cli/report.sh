@@ -137,10 +137,10 @@ for note, row in zip(notes, final.values()):
 PY
     ;;
 report-interrupted)
-    # SIGTERM once the report's first section is done (the header of the
-    # second printed, and held there, as on a slow terminal): the run ends by
-    # the signal, and the earlier report stays exactly as it was, its page
-    # beside its own figures, with no staging directory behind.
+    # SIGTERM once the report's first section is done, at the write of the
+    # second section's header: the run ends by the signal, and the earlier
+    # report stays exactly as it was, its page beside its own figures, with
+    # no staging directory behind.
     strace=$(command -v strace) || skip "strace is not installed"
     results=$scratch/results
     run_report "$results"
@@ -150,29 +150,21 @@ report-interrupted)
     }
     tree "$results" >"$scratch/earlier"
     # The same run, traced once on a copy, gives the number of the write of
-    # the second section's header.
+    # the second section's header among the writes to standard output alone,
+    # which come in the same order on every run, however the threads that
+    # write the files are scheduled; the signal comes with that write, so
+    # nothing waits on the time the first section takes.
     cp -a "$results" "$scratch/dry"
-    PATH=/nonexistent "$strace" -qq -s 64 -o "$scratch/write.trace" -e trace=write "$lab" report \
-        --results-dir "$scratch/dry" >/dev/null 2>&1
+    PATH=/nonexistent "$strace" -qq -s 64 -o "$scratch/write.trace" -P "$scratch/dry.stdout" -e trace=write \
+        "$lab" report --results-dir "$scratch/dry" >"$scratch/dry.stdout" 2>/dev/null
     second=$(grep -n -m 1 -F '"\n== Fourier modes' "$scratch/write.trace" | cut -d: -f1)
     [ -n "$second" ] || fail "the traced report printed no second section"
-    set -m
-    # The header is held for 30 s, and the watch goes on for as long as the
-    # run does: a loaded machine may take long over the first section.
-    PATH=/nonexistent "$strace" -qq -o /dev/null -e trace=write -e inject=write:delay_exit=30000000:when=$second \
-        "$lab" report --results-dir "$results" >"$scratch/stdout" 2>"$scratch/stderr" &
-    tracer=$!
-    set +m
-    while kill -0 "$tracer" 2>/dev/null && ! grep -q -F '== Fourier modes' "$scratch/stdout"; do
-        sleep 0.025
-    done
-    grep -q -F '== Fourier modes' "$scratch/stdout" || fail "the report never began its second section"
-    pid=$(tr -d ' \n' <"$results/.advect_lab.lock")
-    [ -n "$pid" ] || fail "the report does not hold the directory's lock"
-    kill -TERM "$pid"
-    wait "$tracer"
+    PATH=/nonexistent "$strace" -qq -o /dev/null -P "$scratch/stdout" -e trace=write \
+        -e inject=write:signal=SIGTERM:when=$second \
+        "$lab" report --results-dir "$results" >"$scratch/stdout" 2>"$scratch/stderr"
     status=$?
     [ "$status" -eq 143 ] || fail "exit status $status after SIGTERM, expected 143"
+    grep -q -F '== Every scheme' "$scratch/stdout" || fail "the report ended before its first section"
     tree "$results" >"$scratch/now"
     cmp -s "$scratch/earlier" "$scratch/now" ||
         fail "the earlier report changed: $(diff "$scratch/earlier" "$scratch/now" | head -8)"
@@ -198,6 +190,13 @@ report-without-gnuplot)
 animate)
     # One GIF per scheme, 50 to 100 frames whatever the number of steps,
     # under 2 MB, drawn on axes fixed for the whole animation.
+    # The schemes that grow without bound at the runs' c are those the
+    # stability analysis calls unstable there.
+    "$lab" stability --results-dir "$scratch/stability" >/dev/null 2>"$scratch/stderr" ||
+        fail "stability failed: $(head -c 2000 "$scratch/stderr")"
+    unstable=$(awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == "verdict") v = i; next }
+                        $v == "unstable" { print $1 }' "$scratch/stability/stability.csv" | paste -s -d,)
+    [ -n "$unstable" ] || fail "the stability analysis calls no scheme unstable at c = 0.8"
     for case in "default:" "short:--schemes upwind,ftcs --until 0.05" "long:--schemes upwind,ftcs --points 400 --until 2"; do
         name=${case%%:*}
         results=$scratch/$name
@@ -218,8 +217,8 @@ animate)
         ! grep -q "^set title '.*\\\\n" "$results/figures.gp" || fail "$name: a title shows a literal \\n"
         # Each animation's axes are set once, before its first frame: fixed
         # for a scheme that stays bounded, rescaled each frame, as every
-        # frame's title says, for one that grows without bound (FTCS).
-        python3 - "$results/figures.gp" "$name" <<'PY' || fail "$name: an animation's axes are neither fixed nor said to be rescaled"
+        # frame's title says, for one that grows without bound.
+        python3 - "$results/figures.gp" "$name" "$unstable" <<'PY' || fail "$name: an animation's axes are neither fixed nor said to be rescaled"
 import re, sys
 script = open(sys.argv[1]).read()
 animations = script.split('set terminal gif')[1:]
@@ -228,8 +227,10 @@ assert re.search(r"^set xrange \[0:1\]$", script.split('set terminal gif')[0].rs
 for text in animations:
     head, frames = text.split('\nset title', 1)
     growing = re.search(r"^set autoscale y$", head, re.M) is not None
-    # FTCS reaches 2e12 by t = 1 on the defaults; by t = 0.05 it has not grown.
-    assert growing == (sys.argv[2] != "short" and "figures/ftcs.gif" in head), head
+    # An unstable scheme (FTCS reaches 2e12 by t = 1 on the defaults) grows
+    # past the axes; by t = 0.05 none has grown.
+    unstable = any("figures/%s.gif" % scheme in head for scheme in sys.argv[3].split(","))
+    assert growing == (sys.argv[2] != "short" and unstable), head
     if growing:
         assert frames.count('u axis rescaled each frame') == frames.count('\nplot '), 'a frame title does not say so'
     else:
