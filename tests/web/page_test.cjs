@@ -678,7 +678,7 @@ const scenarios = {
     // line's profile data at that output time, to the byte) and Save as PNG.
     "time-controls": async () => {
         const options = { schemes: "upwind,lax-wendroff", points: 50, profile: "square" };
-        const { browser, page, problems } = await openPage(queryOf(options));
+        const { browser, page, problems } = await openPage(queryOf(options) + "&t=0");
         await settled(page);
         const downloads = await downloadsOf(page);
         await page.click("#next-output");
@@ -904,6 +904,64 @@ const scenarios = {
             + ", advect_lab " + expected);
         check(JSON.stringify(edges) === '["1","2"]', "Beam-Warming and upwind's track marks " + JSON.stringify(edges));
         check(upwind.max === 2 && JSON.stringify(upwind.edges) === '["1"]', "upwind alone has the track " + JSON.stringify(upwind));
+    },
+
+    // The page opens moving: with no t, half way to T, where the schemes
+    // have drawn apart and a drag of c changes every curve; an experiment to
+    // try opens at the time of its point, with its explanation above the
+    // plot and on the screen, at a desktop's size and a phone's.
+    "opens-moving": async () => {
+        const browser = await launch();
+        for (const [name, viewport] of [["desktop", desktop], ["phone", phone]]) {
+            const { page, problems } = await openPage("", { viewport, browser });
+            await settled(page);
+            const before = await page.evaluate(() => window.advectLab.solutionData());
+            if (name === "desktop") await dragSlider(page, "#courant-slider", 0.3, { steps: 20 });
+            else {
+                const box = await (await page.$("#courant-slider")).boundingBox();
+                const { min, max, value } = await page.$eval("#courant-slider", (element) => ({ min: Number(element.min),
+                    max: Number(element.max), value: Number(element.value) }));
+                const at = (v) => box.x + 8 + ((v - min) / (max - min)) * (box.width - 16);
+                await page.touchscreen.touchStart(at(value), box.y + box.height / 2);
+                for (let i = 1; i <= 20; ++i) await page.touchscreen.touchMove(at(value + ((0.3 - value) * i) / 20), box.y + box.height / 2);
+                await page.touchscreen.touchEnd();
+            }
+            await settled(page);
+            const after = await page.evaluate(() => window.advectLab.solutionData());
+            const state = await shown(page);
+            // A click on the experiments' second link: leapfrog's ripples
+            // after one period, at t = 1.
+            await page.$eval("#experiments", (element) => element.scrollIntoView());
+            await Promise.all([page.waitForNavigation({ waitUntil: "load" }), page.click("#experiments li:nth-child(2) a")]);
+            await page.waitForSelector("body[data-ready=true]");
+            await settled(page);
+            const opened = await shown(page);
+            const note = await page.evaluate(() => {
+                const element = document.getElementById("experiment-note");
+                const rectangle = element.getBoundingClientRect();
+                return { hidden: element.hidden, text: element.textContent, top: rectangle.top, bottom: rectangle.bottom,
+                    plot: document.getElementById("solution-plot").getBoundingClientRect().top, scrolled: window.scrollY };
+            });
+            await page.close();
+            check(problems.length === 0, name + ": the page reported: " + problems.join("; "));
+            check(before.time >= 0.25 && before.time <= 0.75, name + ": the page opens at t = " + before.time);
+            // Every curve (x, exact, then the schemes) set apart from the exact
+            // solution's, and moved by the drag.
+            const apart = ({ data }) => data.slice(2).filter((u) => u.some((value, i) => value === null
+                || Math.abs(value - data[1][i]) > 0.02)).length;
+            check(apart(before) === before.data.length - 2, name + ": only " + apart(before) + " of "
+                + (before.data.length - 2) + " curves stand apart from the exact solution at the opening");
+            const moved = after.data.slice(2).filter((u, k) => JSON.stringify(u) !== JSON.stringify(before.data[k + 2])).length;
+            check(Math.abs(Number(state.c) - 0.3) < 0.03 && moved === before.data.length - 2,
+                name + ": dragging c to " + state.c + " moved " + moved + " curves");
+            check(opened.time === "t = 1" && opened.rows.length === 1 && opened.rows[0][0] === "leapfrog",
+                name + ": the experiment opened at " + opened.time + " with " + JSON.stringify(opened.rows));
+            check(!note.hidden && note.text.includes("−0.39 to 1.28 after one period"),
+                name + ": the experiment's note reads " + JSON.stringify(note));
+            check(note.scrolled === 0 && note.top >= 0 && note.bottom <= viewport.height && note.bottom <= note.plot,
+                name + ": the experiment's note is not above the plot on the screen: " + JSON.stringify(note));
+        }
+        await browser.close();
     },
 
     // The experiments to try are the README's own examples: each link's

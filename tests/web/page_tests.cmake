@@ -70,6 +70,8 @@ add_page_test("the page keeps the plot and the c slider on screen at 1280x800 an
     layout)
 add_page_test("the page keeps its warnings in a box of one height and the held c slider in its place, marks the chosen schemes' stability edges on the track and reaches past the farthest"
     fixed-under-pointer)
+add_page_test("the page opens half way to T with the schemes apart and a drag of c moving every curve, and an experiment to try opens at its point with its note above the plot"
+    opens-moving)
 add_page_test("the page's experiments to try are the README's own examples and open by a click" experiments)
 add_page_test("the page's screenshot shows every chosen scheme's curve" screenshot)
 

@@ -839,6 +839,24 @@
         }
         setInterval(runWaited, patience);
 
+        // A link that opens one of the experiments to try shows its
+        // explanation above the plot, until it is closed.
+        function showExperimentNote(settings) {
+            const sameExperiment = (href) => {
+                const given = new URLSearchParams(href.replace(/^\?/, ""));
+                return options.every(({ name }) => name === "schemes" ? (given.get(name) ?? "") === settings.schemes
+                    : (given.has(name) ? given.get(name) : defaults[name]) === settings[name]);
+            };
+            const item = Array.from($("experiments").children).find((entry) =>
+                sameExperiment(entry.querySelector("a").getAttribute("href")));
+            if (!item) return;
+            $("experiment-text").replaceChildren(...Array.from(item.childNodes, (node) => node.cloneNode(true)));
+            $("experiment-note").hidden = false;
+        }
+        $("close-note").addEventListener("click", () => {
+            $("experiment-note").hidden = true;
+        });
+
         // The link: the URL follows every change, a little after it, and
         // holds the time shown once the run stands still.
         let urlTimer = null;
@@ -851,12 +869,20 @@
             const settings = readControls();
             for (const { name } of options) query.set(name, String(settings[name]));
             if ($("steps-per-frame").value !== "1") query.set("steps-per-frame", $("steps-per-frame").value);
-            if (state.snapshot && state.snapshot.time > 0 && !state.playing)
-                query.set("t", lab.roundTripText(state.snapshot.time));
+            // t = 0 too, since a link without t opens moving.
+            if (state.snapshot && !state.playing) query.set("t", linkTime(state.snapshot));
             if (state.view !== "overlay") query.set("view", state.view);
             if (state.log) query.set("scale", "log");
             if (state.runAtOnce) query.set("run", "1");
             history.replaceState(null, "", "?" + query.toString());
+        }
+
+        // The time as the page shows it, where that text opens at the same
+        // level (the nearest to it); the shortest text of the double where
+        // six digits cannot tell two levels apart.
+        function linkTime(snapshot) {
+            const shown = consoleNumber(snapshot.time);
+            return Math.round(Number(shown) / state.run.timeStep) === snapshot.level ? shown : lab.roundTripText(snapshot.time);
         }
 
         // The link's experiment and the page's own settings, or the defaults
@@ -1286,9 +1312,11 @@
         showExperiment(settings);
         $("loading").hidden = true;
         $("lab").hidden = false;
-        // A link with run=1 opens at T, or at its t.
+        // A link with run=1 opens at T, or at its t; any other opens
+        // moving, half way to T, where the schemes have drawn apart.
         state.intendedTime = page.time !== undefined ? page.time
-            : state.runAtOnce ? lab.experimentGrid(settings).endTime : 0;
+            : lab.experimentGrid(settings).endTime * (state.runAtOnce ? 1 : 0.5);
+        if (!refused) showExperimentNote(settings);
         if (refused) {
             publishRefusal(refused);
             state.runAtOnce = false;
