@@ -340,7 +340,7 @@ const scenarios = {
     // Play runs the animation, from the button and the P key: the time
     // moves on and so do the curves.
     "plays": async () => {
-        const { browser, page, problems } = await openPage("schemes=upwind,lax-wendroff,minmod&points=1000");
+        const { browser, page, problems } = await openPage("schemes=upwind,lax-wendroff,minmod&points=1000&t=0");
         await settled(page);
         const before = await page.evaluate(() => window.advectLab.solutionData());
         await page.click("#play");
@@ -960,6 +960,91 @@ const scenarios = {
                 name + ": the experiment's note reads " + JSON.stringify(note));
             check(note.scrolled === 0 && note.top >= 0 && note.bottom <= viewport.height && note.bottom <= note.plot,
                 name + ": the experiment's note is not above the plot on the screen: " + JSON.stringify(note));
+        }
+        await browser.close();
+    },
+
+    // Every curve seen and told apart: each line at least 3:1 on the white
+    // background, no two of one colour and dash, each legend's sample dashed
+    // as its curve, a legend under every plot, FTCS's error marked where it
+    // leaves u - exact; and Save as PNG with its title wrapped to the figure
+    // and its legend's lines dashed, at a desktop's size and a phone's.
+    "lines-apart": async () => {
+        const browser = await launch();
+        const luminance = (hex) => {
+            const [r, g, b] = [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16) / 255)
+                .map((v) => (v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4));
+            return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+        };
+        for (const [name, viewport] of [["desktop", desktop], ["phone", phone]]) {
+            const { page, problems } = await openPage("t=0.5", { viewport, browser });
+            await settled(page);
+            const series = await page.evaluate(() => window.advectLab.seriesColours());
+            // The error plots are drawn once they are seen.
+            await page.$eval("#error-plot", (element) => element.scrollIntoView());
+            await page.waitForFunction(() => Array.from(document.querySelectorAll("#error-plot .plot-legend li"))
+                .some((item) => item.textContent.includes("↑")), { timeout: 10000 }).catch(() => {});
+            const swatches = await page.$$eval("#legend button", (buttons) => buttons.map((button) => ({
+                curve: button.dataset.curve, dash: button.querySelector("svg line").getAttribute("stroke-dasharray") })));
+            const legends = await page.evaluate(() => Object.fromEntries(["error-plot", "error-time-plot", "growth-plot",
+                "phase-plot"].map((id) => [id, Array.from(document.querySelectorAll("#" + id + " .plot-legend li"),
+                (item) => item.textContent)])));
+            const ftcsError = legends["error-plot"].find((text) => text.startsWith("FTCS"));
+            const downloads = await downloadsOf(page);
+            await page.click("#save-png");
+            const time = (await shown(page)).time.replace("t = ", "");
+            const png = await downloaded(downloads, "u_at_t_" + time + ".png");
+            check(png, name + ": Save as PNG saved no u_at_t_" + time + ".png");
+            // Rows of the figure's head with dark text, and the legend's
+            // leapfrog line (the third, dashed): its run of colour and gaps.
+            const figure = await page.evaluate(async (data, ratio) => {
+                const image = new Image();
+                image.src = "data:image/png;base64," + data;
+                await image.decode();
+                const canvas = document.createElement("canvas");
+                canvas.width = image.width;
+                canvas.height = image.height;
+                const context = canvas.getContext("2d");
+                context.drawImage(image, 0, 0);
+                const pixels = context.getImageData(0, 0, image.width, image.height).data;
+                const at = (x, y) => Array.from(pixels.slice(4 * (y * image.width + x), 4 * (y * image.width + x) + 3));
+                const textRows = [];
+                for (let y = 0; y < 80 * ratio; ++y)
+                    if (Array.from({ length: image.width }, (_, x) => at(x, y)).some((rgb) => rgb.every((v) => v < 80)))
+                        textRows.push(y);
+                // The legend's 16 lines (exact and 15 schemes) start 14 px
+                // below the plot, 18 px apart, with 8 px below the last.
+                const plotHeight = window.advectLab.plots.overlay.ctx.canvas.height;
+                const head = image.height - plotHeight - (16 * 18 + 8) * ratio;
+                const y = Math.round(head + plotHeight + (14 + 2 * 18 - 4.5) * ratio);
+                const run = Array.from({ length: 28 * ratio }, (_, k) => at(8 * ratio + k, y));
+                const white = run.filter((rgb) => rgb.every((v) => v > 240)).length;
+                return { width: image.width, textRows, head, white, run: run.length };
+            }, png.toString("base64"), viewport.deviceScaleFactor || 1);
+            await page.close();
+            check(problems.length === 0, name + ": the page reported: " + problems.join("; "));
+            for (const line of series.slice(1)) {
+                const contrast = 1.05 / (luminance(line.stroke) + 0.05);
+                check(contrast >= 3, name + ": " + line.label + "'s " + line.stroke + " is " + contrast.toFixed(2) + ":1 on white");
+            }
+            const looks = series.map((line) => line.stroke + " " + line.dash.join(","));
+            check(new Set(looks).size === looks.length, name + ": two curves share a line: " + JSON.stringify(looks));
+            check(new Set(series.map((line) => line.dash.join(","))).size >= 3, name + ": fewer than three dashes");
+            swatches.forEach((swatch, k) => {
+                const dash = series[k].dash.length ? series[k].dash.join(" ") : "none";
+                check(swatch.dash === dash, name + ": " + swatch.curve + "'s legend is dashed " + swatch.dash + ", its curve " + dash);
+            });
+            for (const [id, items] of Object.entries(legends))
+                check(items.length >= (id === "error-plot" || id === "error-time-plot" ? 15 : 9),
+                    name + ": the legend of " + id + " holds " + JSON.stringify(items));
+            check(ftcsError && /↑ \S+ ↓ \S+/.test(ftcsError), name + ": FTCS's error leaves u − exact unmarked: "
+                + JSON.stringify(ftcsError));
+            // Title lines 18 px apart: at least two on either screen.
+            const spans = figure.textRows.filter((y, k) => k === 0 || y - figure.textRows[k - 1] > 2);
+            check(spans.length >= 2 && figure.head >= 46, name + ": the figure's title is " + spans.length
+                + " line(s) in a head of " + figure.head + " px");
+            check(figure.white >= 4 && figure.white <= figure.run - 4, name + ": leapfrog's line in the figure's legend has "
+                + figure.white + " of " + figure.run + " pixels white: not dashed");
         }
         await browser.close();
     },
