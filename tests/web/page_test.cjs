@@ -64,6 +64,26 @@ async function settled(page, timeout = 60000) {
         { timeout, polling: 50 });
 }
 
+// A PNG's pixels as the browser decodes it: {width, height, pixels}, RGBA
+// rows from the top.
+async function pixelsOf(page, png) {
+    const { width, height, data } = await page.evaluate(async (text) => {
+        const image = new Image();
+        image.src = "data:image/png;base64," + text;
+        await image.decode();
+        const canvas = document.createElement("canvas");
+        canvas.width = image.width;
+        canvas.height = image.height;
+        const context = canvas.getContext("2d");
+        context.drawImage(image, 0, 0);
+        const pixels = context.getImageData(0, 0, image.width, image.height).data;
+        let binary = "";
+        for (let i = 0; i < pixels.length; i += 0x8000) binary += String.fromCharCode(...pixels.subarray(i, i + 0x8000));
+        return { width: image.width, height: image.height, data: btoa(binary) };
+    }, Buffer.from(png).toString("base64"));
+    return { width, height, pixels: new Uint8Array(Buffer.from(data, "base64")) };
+}
+
 // Until the analysis has found every linear scheme's stable range.
 async function rangesFound(page) {
     await page.waitForFunction(() => !Array.from(document.querySelectorAll("#scheme-list .range"))
@@ -997,30 +1017,22 @@ const scenarios = {
             check(png, name + ": Save as PNG saved no u_at_t_" + time + ".png");
             // Rows of the figure's head with dark text, and the legend's
             // leapfrog line (the third, dashed): its run of colour and gaps.
-            const figure = await page.evaluate(async (data, ratio) => {
-                const image = new Image();
-                image.src = "data:image/png;base64," + data;
-                await image.decode();
-                const canvas = document.createElement("canvas");
-                canvas.width = image.width;
-                canvas.height = image.height;
-                const context = canvas.getContext("2d");
-                context.drawImage(image, 0, 0);
-                const pixels = context.getImageData(0, 0, image.width, image.height).data;
-                const at = (x, y) => Array.from(pixels.slice(4 * (y * image.width + x), 4 * (y * image.width + x) + 3));
+            const plotHeight = await page.evaluate(() => window.advectLab.plots.overlay.ctx.canvas.height);
+            const figure = await (async (image, ratio) => {
+                const pixels = image.pixels;
+                const at = (x, y) => Array.from(pixels.subarray(4 * (y * image.width + x), 4 * (y * image.width + x) + 3));
                 const textRows = [];
                 for (let y = 0; y < 80 * ratio; ++y)
                     if (Array.from({ length: image.width }, (_, x) => at(x, y)).some((rgb) => rgb.every((v) => v < 80)))
                         textRows.push(y);
                 // The legend's 16 lines (exact and 15 schemes) start 14 px
                 // below the plot, 18 px apart, with 8 px below the last.
-                const plotHeight = window.advectLab.plots.overlay.ctx.canvas.height;
                 const head = image.height - plotHeight - (16 * 18 + 8) * ratio;
                 const y = Math.round(head + plotHeight + (14 + 2 * 18 - 4.5) * ratio);
                 const run = Array.from({ length: 28 * ratio }, (_, k) => at(8 * ratio + k, y));
                 const white = run.filter((rgb) => rgb.every((v) => v > 240)).length;
                 return { width: image.width, textRows, head, white, run: run.length };
-            }, png.toString("base64"), viewport.deviceScaleFactor || 1);
+            })(await pixelsOf(page, png), viewport.deviceScaleFactor || 1);
             await page.close();
             check(problems.length === 0, name + ": the page reported: " + problems.join("; "));
             for (const line of series.slice(1)) {
@@ -1089,16 +1101,7 @@ const scenarios = {
         const plot = await page.$("#solution-plot");
         const shot = await plot.screenshot({ path: path.join(workDir, "page.png") });
         const colours = await page.evaluate(() => window.advectLab.seriesColours());
-        const counts = await page.evaluate(async (png, wanted) => {
-            const image = new Image();
-            image.src = "data:image/png;base64," + png;
-            await image.decode();
-            const canvas = document.createElement("canvas");
-            canvas.width = image.width;
-            canvas.height = image.height;
-            const context = canvas.getContext("2d");
-            context.drawImage(image, 0, 0);
-            const pixels = context.getImageData(0, 0, image.width, image.height).data;
+        const counts = ((pixels, wanted) => {
             const rgb = wanted.map((hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)));
             const counts = wanted.map(() => 0);
             for (let p = 0; p < pixels.length; p += 4)
@@ -1106,7 +1109,7 @@ const scenarios = {
                     if (colour.every((value, i) => Math.abs(value - pixels[p + i]) <= 24)) counts[k] += 1;
                 });
             return counts;
-        }, Buffer.from(shot).toString("base64"), colours.map((series) => series.stroke));
+        })((await pixelsOf(page, shot)).pixels, colours.map((series) => series.stroke));
         await browser.close();
         check(problems.length === 0, "the page reported: " + problems.join("; "));
         colours.forEach((series, k) => check(counts[k] >= 300,
