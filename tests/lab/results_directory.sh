@@ -45,17 +45,6 @@ expect_stderr_has() {
     grep -q -F -- "$1" "$scratch/stderr" || fail "stderr holds '$(head -c 2000 "$scratch/stderr")', expected '$1' in it"
 }
 
-# The pid in DIR's lock once a run holds it, within 20 s.
-lock_holder() {
-    local holder tries
-    for ((tries = 0; tries < 800; tries++)); do
-        holder=$(tr -d ' \n' 2>/dev/null <"$1/.advect_lab.lock")
-        [ -n "$holder" ] && echo "$holder" && return 0
-        sleep 0.025
-    done
-    return 1
-}
-
 # An earlier set of the quick comparison, without gnuplot, and its snapshot.
 earlier_set() {
     PATH=/nonexistent run_lab "${quick[@]}" --results-dir "$results"
@@ -70,7 +59,7 @@ nested-at-once)
     # set is whole, with no manifest of another set in its section.
     PATH=/nonexistent "$lab" report --results-dir "$results" >"$scratch/report.stdout" 2>"$scratch/report.stderr" &
     report=$!
-    holder=$(lock_holder "$results") || fail "the report never took its lock"
+    holder=$(lock_holder "$results" "$report") || fail "the report never took its lock"
     PATH=/nonexistent run_lab compare --schemes upwind --results-dir "$results/compare"
     expect_status $? 1
     expect_stderr_has "cannot write in $results/compare: another advect_lab run (pid $holder) is writing its results in $results"
@@ -91,7 +80,7 @@ nested-siblings)
         >"$scratch/long.stdout" 2>"$scratch/long.stderr" &
     long=$!
     set +m
-    lock_holder "$results/a" >/dev/null || fail "the run into $results/a never took its lock"
+    lock_holder "$results/a" "$long" >/dev/null || fail "the run into $results/a never took its lock"
     PATH=/nonexistent run_lab compare --schemes upwind --points 40 --until 0.2 --results-dir "$results/b"
     expect_status $? 0
     PATH=/nonexistent run_lab compare --schemes upwind --points 40 --until 0.2 --results-dir "$results"

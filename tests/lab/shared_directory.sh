@@ -165,8 +165,9 @@ pid-file-of-another-process)
     # user, as /proc shows them to anyone.
     "${as_victim[@]}" setsid sleep 600 &
     sleeper=$!
-    for ((tries = 0; tries < 200; tries++)); do
-        [ "$(cat "/proc/$sleeper/comm" 2>/dev/null)" = sleep ] && break
+    # Once it has become the sleep, however long a busy machine takes.
+    until [ "$(cat "/proc/$sleeper/comm" 2>/dev/null)" = sleep ]; do
+        kill -0 "$sleeper" 2>/dev/null || fail "the victim's sleep ended before it began"
         sleep 0.025
     done
     start=$(awk '{ sub(/^.*\) /, ""); print $20 }' "/proc/$sleeper/stat")
@@ -192,8 +193,8 @@ own-pid-file-not-gnuplot)
         chown -R $victim_id:$victim_id "$staging"
         (cd "$staging/set" && exec "${as_victim[@]}" setsid "$([ $impostor = sleep ] && command -v sleep || echo "$scratch/bin/gnuplot")" 600) &
         process=$!
-        for ((tries = 0; tries < 200; tries++)); do
-            [ "$(cat "/proc/$process/comm" 2>/dev/null)" = "$impostor" ] && break
+        until [ "$(cat "/proc/$process/comm" 2>/dev/null)" = "$impostor" ]; do
+            kill -0 "$process" 2>/dev/null || fail "the $impostor ended before it began"
             sleep 0.025
         done
         start=$(awk '{ sub(/^.*\) /, ""); print $20 }' "/proc/$process/stat")
