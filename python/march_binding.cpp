@@ -184,11 +184,9 @@ py::object march(const lab::experiment_options& options, const py::dict& given)
         lab::chosen_scheme_plan(scheme, stages, rule, points, options.courant_number, visited.back(), visited);
     enter_inflow(plan, options, given, rule, points);
 
-    const bool keeps_point_values = schemes::integrator_keeps_point_values(plan.stage_parameters.integrator);
     const std::size_t stack = stacked_levels(u0);
     const auto width = static_cast<std::size_t>(points);
-    check_memory(saturated_sum(lab::march_storage_bytes(plan.time_levels, plan.stages, points, keeps_point_values),
-                               level_array_bytes(stack, asked.size(), width)));
+    check_memory(saturated_sum(lab::march_storage_bytes(plan), level_array_bytes(stack, asked.size(), width)));
     py::array_t<double> rows({static_cast<py::ssize_t>(stack * asked.size()), static_cast<py::ssize_t>(points)});
     double* const row_data = rows.mutable_data();
 

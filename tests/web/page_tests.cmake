@@ -20,10 +20,16 @@ elseif(NOT NODE_PROGRAM OR NOT NPM_PROGRAM)
     set(page_missing "node or npm is not installed (Debian: apt-get install nodejs npm): the page is not built")
 else()
     include(ExternalProject)
+    # The page's build keeps its WebAssembly libraries where this build was
+    # told to, or else where the web preset keeps them, once a machine.
+    set(page_wasm_libraries "")
+    if(DEFINED ADVECT_WASM_LIBRARIES)
+        set(page_wasm_libraries -DADVECT_WASM_LIBRARIES=${ADVECT_WASM_LIBRARIES})
+    endif()
     ExternalProject_Add(advect_lab_page_build
         SOURCE_DIR ${PROJECT_SOURCE_DIR}
         BINARY_DIR ${page_build}
-        CONFIGURE_COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${page_build} --preset web
+        CONFIGURE_COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${page_build} --preset web ${page_wasm_libraries}
         BUILD_COMMAND ${CMAKE_COMMAND} --build ${page_build} --target advect_lab_page lab_dump
         INSTALL_COMMAND ""
         BUILD_ALWAYS ON
@@ -66,6 +72,8 @@ add_page_test("the page's run to T and its Download CSV give advect_lab compare'
 add_page_test("the page in a browser without WebAssembly SIMD loads the build without it and gives advect_lab compare's comparison.csv"
     without-simd)
 add_page_test("the page takes a link's experiment into its controls and URL and refuses a bad value" round-trip)
+add_page_test("the page takes or refuses each option's value at both ends of its range as advect_lab does, in its words"
+    option-ends)
 add_page_test("the page marks a curve that leaves the plot with its value, hides it from the keyboard legend, and shows it on the log scale and in panels"
     off-the-plot)
 add_page_test("the page's next output time, time scrubber, u(x) CSV and PNG give advect_lab's profile data and note at that time"
