@@ -44,12 +44,12 @@ set(page_test_environment
 set(page_test_script ${CMAKE_CURRENT_LIST_DIR}/page_test.sh)
 function(add_page_test name)
     add_test(NAME "${name}" COMMAND bash ${page_test_script} ${ARGN})
-    set_tests_properties("${name}" PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT "${page_test_environment}" TIMEOUT 300)
+    set_tests_properties("${name}" PROPERTIES LABELS page SKIP_RETURN_CODE 77 ENVIRONMENT "${page_test_environment}" TIMEOUT 300)
 endfunction()
 
 add_page_test("the page opens from disk with no notice, no console error, a label on every control and every scheme run"
     opens-labelled)
-add_page_test("the page opens each of a table of links cold with its values, its order of schemes, its time and advect_lab's CSV, or refuses it in advect_lab's words and publishes no CSV"
+add_page_test("the page opens each of a table of links cold with its values, schemes, time and CSV, or refuses it in advect_lab's words with no CSV"
     links)
 add_page_test("the page shows markup typed into a link or a field as text and runs none of it" markup-as-text)
 add_page_test("the page's c slider moved to 0.8 with FTCS shows advect_lab's warning and |G| above 1" slider-warning)
@@ -100,4 +100,4 @@ add_test(NAME "the README's screenshots in docs/ are what the page and the repor
     COMMAND ${CMAKE_COMMAND} ${screenshot_arguments} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/screenshots_check -DCHECK=ON
         -P ${PROJECT_SOURCE_DIR}/cmake/take_screenshots.cmake)
 set_tests_properties("the README's screenshots in docs/ are what the page and the report show today" PROPERTIES
-    SKIP_REGULAR_EXPRESSION "skipped: " TIMEOUT 300 ENVIRONMENT ${figure_drawing_environment})
+    LABELS "docs;page" SKIP_REGULAR_EXPRESSION "skipped: " TIMEOUT 300 ENVIRONMENT ${figure_drawing_environment})
