@@ -112,6 +112,9 @@ TEST_P(OptionSetter, sets_a_typed_value_or_leaves_the_record_and_names_the_optio
         << "a refused value changed the record";
 }
 
+// The catalogue's names, in its order, as the message lists them.
+const std::string empty_scheme_list_message = "the list is empty: give one scheme or more from " + lab::scheme_name_list();
+
 INSTANTIATE_TEST_SUITE_P(
     , OptionSetter,
     testing::Values(
@@ -142,9 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         setting{"--refinements", "13", nullptr, "'13' is not a whole number with 2 <= K <= 12"},
         setting{"--wavelength-points", "2", nullptr, "'2' is not a whole number with 3 <= M <= 100000000"},
         setting{"--schemes", "upwind,minmod", "upwind,minmod", nullptr},
-        setting{"--schemes", "", nullptr, "the list is empty: give one scheme or more from ftcs, leapfrog, upwind, "
-                                          "rhombus, lax-friedrichs, lax-wendroff, maccormack, beam-warming, fromm, "
-                                          "minmod, superbee, mc, van-leer, mpdata, weno5"},
+        setting{"--schemes", "", nullptr, empty_scheme_list_message.c_str()},
         setting{"--profile", "sine", "sine", nullptr},
         setting{"--profile", "sine ", nullptr, "unknown profile 'sine '; a profile is one of square, sine, "
                                                "gaussian-square, wave-packet, written without spaces, or an "

@@ -102,6 +102,13 @@ function nativeCompare(options) {
     const read = (file) => (run.status === 0 ? fs.readFileSync(path.join(dir, file), "utf8") : null);
     return { status: run.status, stdout: run.stdout, stderr: run.stderr, csv: read("comparison.csv"), read };
 }
+// The catalogue's scheme names in its order, as advect_lab lists them where a
+// scheme is unknown.
+function catalogueNames() {
+    const message = nativeMessage(nativeCompare({ schemes: "nonesuch" }));
+    return message.slice(message.indexOf("the schemes are ") + "the schemes are ".length).split(", ");
+}
+
 // The last line advect_lab writes to standard error, as a message.
 function nativeMessage(native) {
     return native.stderr.trim().split("\n").pop().replace(/^advect_lab: /, "").replace(/; try --help$/, "");
@@ -166,10 +173,11 @@ const scenarios = {
         check(problems.length === 0, "the page reported: " + problems.join("; "));
         check(unlabelled.length === 0, "controls without a label: " + unlabelled.join(", "));
         check(unreachable.length === 0, "controls out of the tab order: " + unreachable.join(", "));
-        const catalogue = nativeCompare({ schemes: "nonesuch" }).stderr;
+        const catalogue = catalogueNames();
         for (const name of state.checked) check(catalogue.includes(name), "a checkbox for " + name + " that the lab lacks");
-        check(state.checked.length === 15 && state.rows.length === 15,
-            "a plain open runs " + state.rows.length + " schemes with " + state.checked.length + " ticked, not all 15");
+        check(state.checked.length === catalogue.length && state.rows.length === catalogue.length,
+            "a plain open runs " + state.rows.length + " schemes with " + state.checked.length + " ticked, not all "
+            + catalogue.length);
     },
 
     // Links where only the link differs: what the page opens with, the
@@ -178,7 +186,7 @@ const scenarios = {
         const long = "x".repeat(40000);
         const rows = [
             // A link without schemes= runs every scheme with its other values.
-            { query: "courant=1&points=1000&run=1", c: "1", points: "1000", schemes: 15,
+            { query: "courant=1&points=1000&run=1", c: "1", points: "1000", schemes: catalogueNames().length,
                 csv: { courant: 1, points: 1000 } },
             // The link's order of schemes is the table's.
             { query: "schemes=lax-wendroff,upwind&run=1", csv: { schemes: "lax-wendroff,upwind" },

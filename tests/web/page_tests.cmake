@@ -20,10 +20,16 @@ elseif(NOT NODE_PROGRAM OR NOT NPM_PROGRAM)
     set(page_missing "node or npm is not installed (Debian: apt-get install nodejs npm): the page is not built")
 else()
     include(ExternalProject)
+    # The page's build keeps its WebAssembly libraries where this build was
+    # told to, or else where the web preset keeps them, once a machine.
+    set(page_wasm_libraries "")
+    if(DEFINED ADVECT_WASM_LIBRARIES)
+        set(page_wasm_libraries -DADVECT_WASM_LIBRARIES=${ADVECT_WASM_LIBRARIES})
+    endif()
     ExternalProject_Add(advect_lab_page_build
         SOURCE_DIR ${PROJECT_SOURCE_DIR}
         BINARY_DIR ${page_build}
-        CONFIGURE_COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${page_build} --preset web
+        CONFIGURE_COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${page_build} --preset web ${page_wasm_libraries}
         BUILD_COMMAND ${CMAKE_COMMAND} --build ${page_build} --target advect_lab_page lab_dump
         INSTALL_COMMAND ""
         BUILD_ALWAYS ON

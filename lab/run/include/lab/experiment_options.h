@@ -55,6 +55,7 @@ using option_uses = unsigned;
 inline constexpr option_uses in_comparison = 1u << 0; // compare, the page
 inline constexpr option_uses in_convergence = 1u << 1;
 inline constexpr option_uses in_stability = 1u << 2;
+inline constexpr option_uses in_march = 1u << 3; // the Python module's march of a user's array
 
 struct option_descriptor {
     std::string_view name;       // "--courant", as the command line spells it
@@ -112,7 +113,8 @@ inline constexpr std::array experiment_option_table{
                       .names = scheme_name_list, .check_text = check_scheme_list, .automatic = "all",
                       .used_by = every_run},
     option_descriptor{.name = "--courant", .value_name = "C", .meaning = "the Courant number c = a dt / dx, ",
-                      .number = &experiment_options::courant_number, .range = courant_range, .used_by = every_run},
+                      .number = &experiment_options::courant_number, .range = courant_range,
+                      .used_by = every_run | in_march},
     option_descriptor{.name = "--points", .value_name = "J", .meaning = "dx = 1/J on [0, 1], ",
                       .whole_number = &experiment_options::intervals, .range = points_range, .used_by = every_run},
     option_descriptor{.name = "--profile", .value_name = "NAME", .meaning = "u0(x): an expression in x, or one of ",
@@ -120,11 +122,11 @@ inline constexpr std::array experiment_option_table{
                       .check_text = check_profile_text, .used_by = every_experiment},
     option_descriptor{.name = "--boundary", .value_name = "NAME", .meaning = "the boundary: ",
                       .text = &experiment_options::boundary, .names = boundary_name_list,
-                      .check_text = check_boundary_name, .used_by = every_experiment},
+                      .check_text = check_boundary_name, .used_by = every_experiment | in_march},
     option_descriptor{.name = "--inflow", .value_name = "EXPR",
                       .meaning = "g(t), an expression in t, entering at x = 0 on the inflow boundary",
                       .text = &experiment_options::inflow, .check_text = check_inflow_text, .automatic = "0",
-                      .used_by = every_experiment},
+                      .used_by = every_experiment | in_march},
     option_descriptor{.name = "--until", .value_name = "T", .meaning = "end time T, reached in round(T / dt) steps, ",
                       .number = &experiment_options::end_time, .range = positive_range, .used_by = every_run},
     option_descriptor{.name = "--outputs", .value_name = "K",
@@ -136,16 +138,16 @@ inline constexpr std::array experiment_option_table{
     option_descriptor{.name = "--mpdata-passes", .value_name = "P",
                       .meaning = "MPDATA's passes, the upwind one included, ",
                       .whole_number = &experiment_options::passes, .range = passes_range,
-                      .used_by = every_experiment},
+                      .used_by = every_experiment | in_march},
     option_descriptor{.name = "--time-integrator", .value_name = "NAME",
                       .meaning = "WENO5's time integrator, Shu and Osher's three-stage strong-stability-preserving "
                                  "Runge-Kutta scheme or the classical fourth-order one: ",
                       .text = &experiment_options::time_integrator, .names = time_integrator_name_list,
-                      .check_text = check_time_integrator_name, .used_by = every_run},
+                      .check_text = check_time_integrator_name, .used_by = every_run | in_march},
     option_descriptor{.name = "--weno-epsilon", .value_name = "E",
                       .meaning = "WENO5's epsilon in its weights d / (E + beta)^2, ",
                       .number = &experiment_options::weno_epsilon, .range = weno_epsilon_range,
-                      .used_by = every_experiment},
+                      .used_by = every_experiment | in_march},
     option_descriptor{.name = "--measured-levels", .value_name = "M",
                       .meaning = "the largest error against time at about M evenly spaced levels, ",
                       .whole_number = &experiment_options::measured_levels, .range = measured_levels_range,
