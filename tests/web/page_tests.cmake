@@ -45,7 +45,7 @@ target_link_libraries(screenshot_compare PRIVATE PkgConfig::libpng advect_warnin
 set(page_test_environment
     "SCREENSHOT_COMPARE=$<TARGET_FILE:screenshot_compare>" "PAGE_DIR=${page_build}" "PAGE_MISSING=${page_missing}" "CHROMIUM=${CHROMIUM_PROGRAM}"
     "ADVECT_LAB=$<TARGET_FILE:advect_lab>" "NODE_PATH=${page_build}/web/npm/node_modules"
-    "README=${PROJECT_SOURCE_DIR}/README.md")
+    "EXPERIMENTS=${PROJECT_SOURCE_DIR}/docs/experiments.md")
 
 set(page_test_script ${CMAKE_CURRENT_LIST_DIR}/page_test.sh)
 function(add_page_test name)
@@ -83,7 +83,7 @@ add_page_test("the page keeps the plot and the c slider on screen at 1280x800 an
     layout)
 add_page_test("the page keeps its warnings in a box of one height and the held c slider in its place, marks the chosen schemes' stability edges on the track and reaches past the farthest"
     fixed-under-pointer)
-add_page_test("the page's experiments to try are the README's own examples and open by a click" experiments)
+add_page_test("the page's experiments to try are the guide's own examples and open by a click" experiments)
 add_page_test("the page's screenshot shows every chosen scheme's curve" screenshot)
 add_page_test("the README's screenshots' comparison passes text drawn otherwise and fails on a panel missing, a control moved, five schemes of six or another layout"
     screenshot-comparison)
