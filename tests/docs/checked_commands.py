@@ -1,18 +1,19 @@
 """Runs each command block of the README and the guide that a checked marker
 heads, and checks each number the marker lists: the command must print it,
 and the page must quote it outside the block, so that a figure the guide
-states beside its command cannot go stale.
+states beside its command cannot go stale. A block of the lab's commands
+without a marker fails too, so that none goes unrun. A checked block is
 
-A checked block is written
-
-    <!-- checked: 0.154902 0.0233624 -->
+    <!-- checked: 0.154902 0.0233624 8.25e153@8.25·10¹⁵³ -->
     ```sh
     advect_lab compare ...
     ```
 
-(an entry NUMBER@TEXT where the page writes the number as TEXT, such as
-8.25e153@8.25·10¹⁵³) and runs with bash in a scratch directory of its own, with the lab first on
-PATH. Usage: checked_commands.py SOURCE_DIR LAB_DIR WORK_DIR
+where an entry NUMBER@TEXT is a number the page writes as TEXT, and an
+empty list checks only that the commands succeed. It runs with bash in a
+scratch directory of its own, with the lab first on PATH.
+
+Usage: checked_commands.py SOURCE_DIR LAB_DIR WORK_DIR
 """
 import os
 import pathlib
@@ -21,7 +22,9 @@ import shutil
 import subprocess
 import sys
 
-MARKER = re.compile(r"^<!-- checked: ([^\n]+?) -->\n```sh\n(.*?)\n```", re.M | re.S)
+MARKER = re.compile(r"^<!-- checked:([^\n]*?) -->\n```sh\n(.*?)\n```", re.M | re.S)
+# A block of the lab's commands, not a synopsis with its [options].
+BLOCK = re.compile(r"^(<!-- checked:[^\n]*-->\n)?```sh\n(advect_lab [^\[]*?)\n```", re.M | re.S)
 FENCE = re.compile(r"^```.*?^```", re.M | re.S)
 
 
@@ -56,6 +59,10 @@ def main():
     for page in pages:
         text = page.read_text(encoding="utf-8")
         prose = FENCE.sub("", re.sub(r"<!--.*?-->", "", text, flags=re.S))
+        for block in BLOCK.finditer(text):
+            if not block.group(1):
+                failures.append(f"{page.relative_to(source)}: a block of the lab's commands has no checked marker:\n"
+                                + block.group(2))
         for index, match in enumerate(MARKER.finditer(text)):
             blocks += 1
             numbers, commands = match.group(1).split(), match.group(2)
