@@ -1,8 +1,8 @@
 // page_test.cjs SCENARIO: the page opened from disk in headless Chromium, as
 // a user opens it, driven by puppeteer-core with clicks, keys and real drags.
 // PAGE_DIR holds the built page, ADVECT_LAB the native command line to
-// compare with, CHROMIUM the browser, README the README whose examples the
-// page offers, WORK_DIR a scratch directory. Exits 0 on success, 1 with the
+// compare with, CHROMIUM the browser, EXPERIMENTS the guide's page of experiments
+// whose examples the page offers, WORK_DIR a scratch directory. Exits 0 on success, 1 with the
 // reason.
 "use strict";
 
@@ -1142,12 +1142,11 @@ const scenarios = {
         await browser.close();
     },
 
-    // The experiments to try are the README's own examples: each link's
-    // experiment is a command of its "Your own experiments", and a link
+    // The experiments to try are the guide's own examples: each link's
+    // experiment is a command of its page "Your own experiments", and a link
     // opened by a click runs it.
     "experiments": async () => {
-        const readme = fs.readFileSync(process.env.README, "utf8");
-        const section = readme.split("\n## Your own experiments\n")[1].split("\n## ")[0];
+        const section = fs.readFileSync(process.env.EXPERIMENTS, "utf8");
         const commands = section.split("\n").filter((line) => line.startsWith("advect_lab compare "))
             .map((line) => optionsOfCommand(line));
         const { browser, page, problems } = await openPage("");
@@ -1158,9 +1157,9 @@ const scenarios = {
             const options = Object.fromEntries(Array.from(new URLSearchParams(href.slice(1)))
                 .filter(([name]) => !pageNames.includes(name)));
             check(commands.some((command) => JSON.stringify(command) === JSON.stringify(sorted(options))),
-                "the page's experiment " + href + " is none of the README's: " + JSON.stringify(commands));
+                "the page's experiment " + href + " is none of the guide's: " + JSON.stringify(commands));
         }
-        check(links.length === commands.length, "the page offers " + links.length + " experiments, the README "
+        check(links.length === commands.length, "the page offers " + links.length + " experiments, the guide "
             + commands.length);
         await Promise.all([page.waitForNavigation({ waitUntil: "load" }), page.click("#experiments li:nth-child(3) a")]);
         await page.waitForSelector("body[data-ready=true]");
