@@ -16,7 +16,7 @@ std::vector<const lab::option_descriptor*> options_of(lab::option_uses run)
 {
     std::vector<const lab::option_descriptor*> taken;
     for (const lab::option_descriptor& option : lab::experiment_option_table)
-        if ((option.used_by & run) != 0)
+        if (option.offered(run, lab::in_python))
             taken.push_back(&option);
     return taken;
 }
