@@ -7,6 +7,7 @@
 // shows: 3 for SSP-RK3, 4 for RK4.
 
 #include "lab/experiment_check.h"
+#include "lab/experiment_options.h"
 #include "lab/experiment_runner.h"
 #include "lab/march.h"
 #include "lab/number_text.h"
@@ -362,6 +363,43 @@ TEST_P(fixed_courant_order, is_the_integrators_order_once_its_time_error_outweig
     SCOPED_TRACE(integrator_name(row.integrator) + " at c = " + std::to_string(row.c));
     const double order = std::log2(l2_error_at_end(row, 160) / l2_error_at_end(row, 320));
     EXPECT_NEAR(order, order_of(row.integrator), 0.05);
+}
+
+// A wave that enters through x = 0 as g(t) = sin^6(pi t), into u0 = 0: g
+// and its first five derivatives vanish at t = 0 and at t = 1, so the front is
+// smooth to the fifth-order space error, and at T = 1 it reaches x = 1 as the
+// entering values level out at 0. Each stage reads g at x = 0 and at the ghosts
+// past it at the time its values stand for; the stages' own values meet those
+// only to second order in dt, a layer of that error at x = 0 that lasts while
+// g bends and is gone at T, where g is flat. Read at any other time, the
+// boundary's error is first order in dt and is carried into the domain.
+double l2_error_with_inflow(const order_case& row, int intervals)
+{
+    experiment_options options;
+    options.schemes = "weno5";
+    options.profile = "0";
+    options.boundary = "inflow";
+    options.inflow = "sin(pi*t)^6";
+    options.courant_number = row.c;
+    options.intervals = intervals;
+    options.end_time = 1.0;
+    options.outputs = 1;
+    options.time_integrator = integrator_name(row.integrator);
+    options.weno_epsilon = linear_epsilon;
+    const or_fault<experiment> settings = choose_experiment(options);
+    EXPECT_TRUE(settings) << fault_text(settings.why_not());
+    run_control control;
+    const experiment_result result = run_experiment(*settings, lay_out_grid(*settings), control);
+    EXPECT_EQ(result.end, run_end::finished);
+    return result.schemes.front().outputs.back().l2_error;
+}
+
+TEST_P(fixed_courant_order, is_the_integrators_order_with_a_wave_entering_as_g_of_t_through_the_inflow_boundary)
+{
+    const order_case& row = GetParam();
+    SCOPED_TRACE(integrator_name(row.integrator) + " at c = " + std::to_string(row.c) + ", g(t) = sin^6(pi t)");
+    const double order = std::log2(l2_error_with_inflow(row, 160) / l2_error_with_inflow(row, 320));
+    EXPECT_NEAR(order, order_of(row.integrator), 0.1);
 }
 
 INSTANTIATE_TEST_SUITE_P(table, fixed_courant_order,

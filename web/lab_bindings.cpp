@@ -96,7 +96,7 @@ val experiment_fault(const val& texts)
 }
 
 // What the controls show of an experiment the library accepts: N, dt, N dt,
-// the output levels and the command line's note where N dt is not T; null
+// the points marched, the output levels and the command line's note where N dt is not T; null
 // for one it refuses.
 val experiment_grid_of(const val& texts)
 {
@@ -108,6 +108,7 @@ val experiment_grid_of(const val& texts)
     record.set("steps", grid.steps);
     record.set("timeStep", grid.time_step);
     record.set("endTime", grid.end_time);
+    record.set("domainPoints", grid.domain_points);
     val outputs = val::array();
     for (const int n : grid.output_levels)
         outputs.call<void>("push", n);
@@ -183,6 +184,10 @@ val scheme_catalogue()
         record.set("title", std::string(scheme.title));
         record.set("linear", scheme.linear);
         record.set("colour", std::string(lab::scheme_colour(scheme)));
+        val dash = val::array();
+        for (const double length : lab::dash_lengths(lab::line_of(scheme).dash))
+            dash.call<void>("push", length);
+        record.set("dash", dash);
         schemes.call<void>("push", record);
     }
     return schemes;

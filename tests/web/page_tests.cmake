@@ -72,6 +72,8 @@ add_page_test("the page's run to T and its Download CSV give advect_lab compare'
 add_page_test("the page in a browser without WebAssembly SIMD loads the build without it and gives advect_lab compare's comparison.csv"
     without-simd)
 add_page_test("the page takes a link's experiment into its controls and URL and refuses a bad value" round-trip)
+add_page_test("the page takes or refuses each option's value at both ends of its range as advect_lab does, in its words"
+    option-ends)
 add_page_test("the page marks a curve that leaves the plot with its value, hides it from the keyboard legend, and shows it on the log scale and in panels"
     off-the-plot)
 add_page_test("the page's next output time, time scrubber, u(x) CSV and PNG give advect_lab's profile data and note at that time"
@@ -81,6 +83,10 @@ add_page_test("the page keeps the plot and the c slider on screen at 1280x800 an
     layout)
 add_page_test("the page keeps its warnings' box one height and the held c slider in place, and marks each chosen scheme's stability edge on a track past the farthest"
     fixed-under-pointer)
+add_page_test("the page opens half way to T with the schemes apart and a drag of c moving every curve, and an experiment to try opens at its point with its note above the plot"
+    opens-moving)
+add_page_test("the page draws every curve at 3:1 or more on white with a line of its own, a legend under every plot dashed as drawn, FTCS's error marked, and a PNG with a wrapped title and dashed legend"
+    lines-apart)
 add_page_test("the page's experiments to try are the README's own examples and open by a click" experiments)
 add_page_test("the page's screenshot shows every chosen scheme's curve" screenshot)
 add_page_test("the README's screenshots' comparison passes text drawn otherwise and fails on a panel missing, a control moved, five schemes of six or another layout"
