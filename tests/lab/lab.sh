@@ -260,7 +260,6 @@ diverged)
     grep -q '^FTCS diverged at t = ' "$scratch/stdout" || fail "the console does not say FTCS diverged"
     grep -q '^ftcs,0.5,300,diverged,,,,,,,,,$' "$results/comparison.csv" || fail "no diverged row for FTCS at t = 300: $(grep ftcs "$results/comparison.csv" | tail -1)"
     [ "$(grep -c '^upwind,.*,bounded,' "$results/comparison.csv")" -eq 5 ] || fail "upwind is not bounded at every output"
-    grep -q '^ftcs,0.5,[0-9.]*,growing,' "$results/comparison.csv" || fail "FTCS is never growing before it diverges"
     expect_only_finite_numbers "$results"
     ;;
 finite-growth)

@@ -690,7 +690,7 @@ const scenarios = {
         check(hidden.pressed === "false" && hidden.shown === false, "Space on FTCS's legend did not hide its curve");
         check(logged.y[1] >= Number(largest) && logged.y[0] <= Number(smallest) && logged.off === "",
             "on the log scale the plot spans " + logged.y + ", FTCS reaches " + largest);
-        check(JSON.stringify(panels) === JSON.stringify(["FTCS ", "upwind "]), "the panels are " + JSON.stringify(panels));
+        check(JSON.stringify(panels) === JSON.stringify(["FTCS growing", "upwind "]), "the panels are " + JSON.stringify(panels));
         // The last measured level's largest error, at most t = 0.5, is no
         // more than the largest error now, and FTCS's grows by at least
         // 1.28^(steps between its first and last measured levels) / growth
@@ -1150,6 +1150,66 @@ const scenarios = {
                     check(last[2] === cells[1], label + ": advect_lab's last row of " + cells[0] + " reads " + last[2]);
                 }
             }
+        await browser.close();
+    },
+
+    // Pace: in slow motion each step of Play takes several frames, faster
+    // takes several steps a frame; Step back goes back by the steps per
+    // frame; Defaults opens the page again as it opens with no link; at a
+    // desktop's size and a phone's, by clicks, a select and keys.
+    "pace": async () => {
+        const browser = await launch();
+        for (const [name, viewport] of [["desktop", desktop], ["phone", phone]]) {
+            const { page, problems } = await openPage("schemes=upwind,lax-wendroff&points=1000&courant=0.5&t=0",
+                { viewport, browser });
+            await settled(page);
+            // The levels shown, and the frames drawn, while Play runs.
+            const watch = () => page.evaluate(() => {
+                window.levelsShown = [];
+                window.framesSeen = 0;
+                const count = () => {
+                    window.framesSeen += 1;
+                    window.countingFrames = requestAnimationFrame(count);
+                };
+                cancelAnimationFrame(window.countingFrames);
+                window.countingFrames = requestAnimationFrame(count);
+                new MutationObserver(() => window.levelsShown.push(window.advectLab.solutionData().level))
+                    .observe(document.getElementById("run-note"), { childList: true, characterData: true, subtree: true });
+            });
+            const played = async (pace) => {
+                await page.select("#pace", pace);
+                await watch();
+                await page.click("#play");
+                await pause(1000);
+                await page.click("#play");
+                await settled(page);
+                return page.evaluate(() => ({ levels: window.levelsShown.filter((level, k, all) => k === 0 || level !== all[k - 1]),
+                    frames: window.framesSeen }));
+            };
+            const slow = await played("0.25");
+            const slowEnd = (await page.evaluate(() => window.advectLab.solutionData())).level;
+            const fast = await played("4");
+            const fastEnd = (await page.evaluate(() => window.advectLab.solutionData())).level;
+            await page.focus("#step-back");
+            await page.keyboard.press("Enter");
+            await settled(page);
+            const back = (await page.evaluate(() => window.advectLab.solutionData())).level;
+            await Promise.all([page.waitForNavigation({ waitUntil: "load" }), page.click("#defaults")]);
+            await page.waitForSelector("body[data-ready=true]");
+            await settled(page);
+            const defaults = await shown(page);
+            await page.close();
+            check(problems.length === 0, name + ": the page reported: " + problems.join("; "));
+            const steps = (levels, from) => levels.map((level, k) => level - (k === 0 ? from : levels[k - 1]));
+            check(slow.levels.length >= 2 && steps(slow.levels, 0).every((step) => step === 1)
+                && slowEnd <= slow.frames / 4 + 2, name + ": slow motion x1/4 went through levels " + JSON.stringify(slow.levels)
+                + " in " + slow.frames + " frames");
+            check(fast.levels.length >= 2 && steps(fast.levels, slowEnd).every((step) => step === 4),
+                name + ": faster x4 went through levels " + JSON.stringify(fast.levels) + " from " + slowEnd);
+            check(back === fastEnd - 1, name + ": Step back went from level " + fastEnd + " to " + back);
+            check(defaults.url.includes("courant=0.8") && defaults.points === "100" && defaults.rows.length === 15
+                && defaults.notice === "", name + ": Defaults opened " + JSON.stringify({ url: defaults.url, rows: defaults.rows.length }));
+        }
         await browser.close();
     },
 

@@ -83,6 +83,8 @@ add_page_test("the page enables its buttons once the run is on screen, keeps a D
     every-action-answered)
 add_page_test("the page's status column says growing, bounded or diverged from the run's numbers, as advect_lab compare's table does"
     status-from-numbers)
+add_page_test("the page plays in slow motion a step every few frames and faster several steps a frame, steps back, and opens its defaults again"
+    pace)
 add_page_test("the page's experiments to try are the README's own examples and open by a click" experiments)
 add_page_test("the page's screenshot shows every chosen scheme's curve" screenshot)
 add_page_test("the README's screenshots' comparison passes text drawn otherwise and fails on a panel missing, a control moved, five schemes of six or another layout"

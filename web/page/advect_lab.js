@@ -571,6 +571,7 @@
             scrubber.setAttribute("aria-valuetext", "t = " + consoleNumber(snapshot.time));
             $("scrubber-time").textContent = consoleNumber(snapshot.time);
             $("next-output").disabled = !state.run.outputLevels.some((n) => n > snapshot.level);
+            $("step-back").disabled = snapshot.level === 0;
 
             const x = Array.from(snapshot.x);
             const [low, high] = yRange();
@@ -831,7 +832,7 @@
             $("play").textContent = "Play";
         }
         function setRunnable(runnable) {
-            for (const id of ["play", "step", "next-output", "reset", "download", "save-png", "save-level-csv",
+            for (const id of ["play", "step", "step-back", "next-output", "reset", "download", "save-png", "save-level-csv",
                 "time-scrubber"])
                 $(id).disabled = !runnable;
         }
@@ -1088,8 +1089,11 @@
             return read.message !== undefined ? null : read.value;
         }
 
-        // Play: each frame asks for the next steps once the last ones are
-        // drawn, so that the page never queues more than the worker makes.
+        // Play: each frame earns the steps per frame times the pace, and
+        // asks for the whole steps earned once the last ones are drawn, so
+        // that the page never queues more than the worker makes; below a pace
+        // of 1 a step takes several frames (slow motion).
+        let earned = 0;
         function frame() {
             if (!state.playing) return;
             requestAnimationFrame(frame);
@@ -1104,7 +1108,11 @@
                 stopPlaying();
                 return;
             }
-            gotoLevel(state.snapshot.level + count);
+            earned = Math.min(earned + count * Number($("pace").value), mostStepsPerFrame);
+            if (earned < 1) return;
+            const steps = Math.floor(earned);
+            earned -= steps;
+            gotoLevel(state.snapshot.level + steps);
         }
         function togglePlay() {
             if ($("play").disabled) return;
@@ -1116,6 +1124,7 @@
             if (readStepsPerFrame() === null) return;
             if (state.snapshot && state.run && state.snapshot.level >= state.run.steps) gotoLevel(0);
             state.playing = true;
+            earned = 0;
             $("play").textContent = "Pause";
             requestAnimationFrame(frame);
         }
@@ -1376,6 +1385,15 @@
             stopPlaying();
             const count = readStepsPerFrame();
             if (count !== null && state.snapshot) gotoLevel(state.snapshot.level + count);
+        });
+        $("step-back").addEventListener("click", () => {
+            stopPlaying();
+            const count = readStepsPerFrame();
+            if (count !== null && state.snapshot) gotoLevel(Math.max(0, state.snapshot.level - count));
+        });
+        // Every setting at its default, as the page opens with no link.
+        $("defaults").addEventListener("click", () => {
+            window.location.href = window.location.pathname;
         });
         $("steps-per-frame").addEventListener("input", () => {
             readStepsPerFrame();
