@@ -43,7 +43,7 @@ lab::or_fault<lab::experiment_options> options_from_texts(const val& texts)
 {
     lab::experiment_options options;
     for (const lab::option_descriptor& option : lab::experiment_option_table) {
-        if ((option.used_by & lab::in_comparison) == 0)
+        if (!option.offered(lab::in_comparison, lab::on_page))
             continue;
         const val given = texts[std::string(option.name.substr(2))];
         if (given.isUndefined() || given.isNull())
@@ -141,7 +141,7 @@ val option_table()
     val table = val::array();
     const lab::experiment_options defaults;
     for (const lab::option_descriptor& option : lab::experiment_option_table) {
-        if ((option.used_by & lab::in_comparison) == 0)
+        if (!option.offered(lab::in_comparison, lab::on_page))
             continue;
         val entry = val::object();
         entry.set("name", std::string(option.name.substr(2)));

@@ -122,9 +122,41 @@ function nativeCompare(options) {
     const read = (file) => (run.status === 0 ? fs.readFileSync(path.join(dir, file), "utf8") : null);
     return { status: run.status, stdout: run.stdout, stderr: run.stderr, csv: read("comparison.csv"), read };
 }
+// The catalogue's scheme names in its order, as advect_lab lists them where a
+// scheme is unknown.
+function catalogueNames() {
+    const message = nativeMessage(nativeCompare({ schemes: "nonesuch" }));
+    return message.slice(message.indexOf("the schemes are ") + "the schemes are ".length).split(", ");
+}
+
 // The last line advect_lab writes to standard error, as a message.
 function nativeMessage(native) {
     return native.stderr.trim().split("\n").pop().replace(/^advect_lab: /, "").replace(/; try --help$/, "");
+}
+
+// The double next to x towards +inf (up) or -inf.
+function nextDouble(x, up) {
+    if (x === 0) return up ? Number.MIN_VALUE : -Number.MIN_VALUE;
+    const bits = new BigInt64Array(new Float64Array([x]).buffer);
+    bits[0] += (x > 0) === up ? 1n : -1n;
+    return new Float64Array(bits.buffer)[0];
+}
+
+// At each finite end of a stated range ("low <= V <= high", "low < V <= high"
+// or "V > low"): the end, taken where included, and the values beside it,
+// taken inside and refused outside, each as a typed text.
+function probesOf(statement, whole) {
+    const words = statement.split(" ");
+    const ends = words.length === 3 ? [[Number(words[2]), words[1] === ">=", -1]]
+        : [[Number(words[0]), words[1] === "<=", -1], [Number(words[4]), words[3] === "<=", +1]];
+    const probes = [];
+    for (const [end, included, outward] of ends) {
+        const inside = whole ? end - outward : nextDouble(end, outward < 0);
+        const outside = whole ? end + outward : nextDouble(end, outward > 0);
+        for (const [value, taken] of [[end, included], [inside, true], [outside, false]])
+            probes.push({ text: String(value), whole, taken });
+    }
+    return probes;
 }
 
 function queryOf(options) {
@@ -186,10 +218,11 @@ const scenarios = {
         check(problems.length === 0, "the page reported: " + problems.join("; "));
         check(unlabelled.length === 0, "controls without a label: " + unlabelled.join(", "));
         check(unreachable.length === 0, "controls out of the tab order: " + unreachable.join(", "));
-        const catalogue = nativeCompare({ schemes: "nonesuch" }).stderr;
+        const catalogue = catalogueNames();
         for (const name of state.checked) check(catalogue.includes(name), "a checkbox for " + name + " that the lab lacks");
-        check(state.checked.length === 15 && state.rows.length === 15,
-            "a plain open runs " + state.rows.length + " schemes with " + state.checked.length + " ticked, not all 15");
+        check(state.checked.length === catalogue.length && state.rows.length === catalogue.length,
+            "a plain open runs " + state.rows.length + " schemes with " + state.checked.length + " ticked, not all "
+            + catalogue.length);
     },
 
     // Links where only the link differs: what the page opens with, the
@@ -198,7 +231,7 @@ const scenarios = {
         const long = "x".repeat(40000);
         const rows = [
             // A link without schemes= runs every scheme with its other values.
-            { query: "courant=1&points=1000&run=1", c: "1", points: "1000", schemes: 15,
+            { query: "courant=1&points=1000&run=1", c: "1", points: "1000", schemes: catalogueNames().length,
                 csv: { courant: 1, points: 1000 } },
             // The link's order of schemes is the table's.
             { query: "schemes=lax-wendroff,upwind&run=1", csv: { schemes: "lax-wendroff,upwind" },
@@ -634,6 +667,37 @@ const scenarios = {
         await large.browser.close();
         check(/points=100000000 was refused \(--points: the run needs \d+ MB of memory, more than the page's 1024 MB/
             .test(notice), "the page's notice for J = 10^8 reads " + JSON.stringify(notice));
+    },
+
+    // Each number option of the page's table at both ends of its range, as
+    // the Python module's test states them: the end and the value beside it
+    // on either side, taken, or refused with advect_lab's words for it.
+    "option-ends": async () => {
+        const stated = JSON.parse(fs.readFileSync(path.join(__dirname, "..", "python", "option_ranges.json"), "utf8"));
+        const { browser, page, problems } = await openPage("schemes=upwind");
+        await settled(page);
+        const table = await page.evaluate(() => window.advectLab.lab.optionTable());
+        const probes = [];
+        for (const option of table.filter((entry) => entry.takesNumber)) {
+            const statement = stated[option.name.replace(/-/g, "_")];
+            check(typeof statement === "string", "no range is stated for --" + option.name);
+            for (const probe of probesOf(statement, option.whole)) probes.push({ name: option.name, statement, ...probe });
+        }
+        check(probes.some((probe) => probe.name === "courant"), "the page's table has no --courant");
+        const faults = await page.evaluate((all) => all.map(({ name, text }) =>
+            window.advectLab.lab.experimentFault({ schemes: "upwind", [name]: text })), probes);
+        await browser.close();
+        check(problems.length === 0, "the page reported: " + problems.join("; "));
+        probes.forEach(({ name, statement, text, whole, taken }, i) => {
+            const fault = faults[i];
+            const refusal = "--" + name + ": '" + text + "' is not a " + (whole ? "whole " : "") + "number with " + statement;
+            if (taken)
+                check(fault === null || !fault.message.includes("' is not a"),
+                    "the page refused --" + name + " " + text + ": " + JSON.stringify(fault));
+            else
+                check(fault !== null && fault.message === refusal,
+                    "the page gave --" + name + " " + text + " " + JSON.stringify(fault) + ", not '" + refusal + "'");
+        });
     },
 
     // What a teacher looks at: a curve that leaves the plot is marked at its
