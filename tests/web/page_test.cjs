@@ -864,6 +864,7 @@ const scenarios = {
         for (const [name, viewport] of [["desktop", desktop], ["phone", phone]]) {
             const { page, problems } = await openPage("", { viewport, browser });
             await settled(page);
+            await page.waitForSelector("#solution-plot canvas", { timeout: 20000 });
             results[name] = await page.evaluate(() => {
                 const box = (id) => {
                     const rectangle = document.getElementById(id).getBoundingClientRect();
@@ -881,12 +882,21 @@ const scenarios = {
             });
             results[name].problems = problems;
             if (name === "phone") {
+                // The plot follows the window: wait on its canvas, however
+                // long a loaded machine takes to lay it out again.
+                const phoneWidth = results[name].canvas;
                 await page.setViewport({ width: 700, height: 844 });
-                await pause(500);
-                results.resized = await page.evaluate(() => document.querySelector("#solution-plot canvas")
-                    .getBoundingClientRect().width);
+                await page.waitForFunction((width) => {
+                    const canvas = document.querySelector("#solution-plot canvas");
+                    return canvas && canvas.getBoundingClientRect().width > width + 200;
+                }, { timeout: 20000, polling: 50 }, phoneWidth).catch(() => {});
+                results.resized = await page.evaluate(() => {
+                    const canvas = document.querySelector("#solution-plot canvas");
+                    return canvas ? canvas.getBoundingClientRect().width : 0;
+                });
                 for (const box of await page.$$("#scheme-list input:checked")) await box.click();
-                await pause(500);
+                await page.waitForFunction(() => document.querySelectorAll("#legend li").length === 0,
+                    { timeout: 20000, polling: 50 }).catch(() => {});
                 results.none = await page.evaluate(() => ({
                     canvases: document.querySelectorAll("#solution-plot canvas, #panels canvas, #error-plot canvas").length,
                     rows: document.querySelectorAll("#measures tbody tr").length,
