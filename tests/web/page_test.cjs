@@ -1,8 +1,8 @@
 // page_test.cjs SCENARIO: the page opened from disk in headless Chromium, as
 // a user opens it, driven by puppeteer-core with clicks, keys and real drags.
 // PAGE_DIR holds the built page, ADVECT_LAB the native command line to
-// compare with, CHROMIUM the browser, README the README whose examples the
-// page offers, WORK_DIR a scratch directory. Exits 0 on success, 1 with the
+// compare with, CHROMIUM the browser, EXPERIMENTS the guide's page of experiments
+// whose examples the page offers, WORK_DIR a scratch directory. Exits 0 on success, 1 with the
 // reason.
 "use strict";
 
@@ -64,6 +64,26 @@ async function settled(page, timeout = 60000) {
         { timeout, polling: 50 });
 }
 
+// A PNG's pixels as the browser decodes it: {width, height, pixels}, RGBA
+// rows from the top.
+async function pixelsOf(page, png) {
+    const { width, height, data } = await page.evaluate(async (text) => {
+        const image = new Image();
+        image.src = "data:image/png;base64," + text;
+        await image.decode();
+        const canvas = document.createElement("canvas");
+        canvas.width = image.width;
+        canvas.height = image.height;
+        const context = canvas.getContext("2d");
+        context.drawImage(image, 0, 0);
+        const pixels = context.getImageData(0, 0, image.width, image.height).data;
+        let binary = "";
+        for (let i = 0; i < pixels.length; i += 0x8000) binary += String.fromCharCode(...pixels.subarray(i, i + 0x8000));
+        return { width: image.width, height: image.height, data: btoa(binary) };
+    }, Buffer.from(png).toString("base64"));
+    return { width, height, pixels: new Uint8Array(Buffer.from(data, "base64")) };
+}
+
 // Until the analysis has found every linear scheme's stable range.
 async function rangesFound(page) {
     await page.waitForFunction(() => !Array.from(document.querySelectorAll("#scheme-list .range"))
@@ -102,9 +122,55 @@ function nativeCompare(options) {
     const read = (file) => (run.status === 0 ? fs.readFileSync(path.join(dir, file), "utf8") : null);
     return { status: run.status, stdout: run.stdout, stderr: run.stderr, csv: read("comparison.csv"), read };
 }
+// The catalogue's scheme names in its order, as advect_lab lists them where a
+// scheme is unknown.
+function catalogueNames() {
+    const message = nativeMessage(nativeCompare({ schemes: "nonesuch" }));
+    return message.slice(message.indexOf("the schemes are ") + "the schemes are ".length).split(", ");
+}
+
+// The ends of the schemes' stable ranges at the default integrator, as
+// advect_lab stability states them, each once, in increasing order, without
+// the 0 of a scheme stable at no c.
+function stableRangeEnds() {
+    const dir = fs.mkdtempSync(path.join(workDir, "stability-"));
+    spawnSync(process.env.ADVECT_LAB, ["stability", "--results-dir", dir], { encoding: "utf8" });
+    // A quoted cell (a verdict) holds commas of its own.
+    const rows = fs.readFileSync(path.join(dir, "stability.csv"), "utf8").trim().split("\n")
+        .map((line) => line.replace(/"[^"]*"/g, "verdict").split(","));
+    const column = rows[0].indexOf("stable_courant_max");
+    const ends = rows.slice(1).map((cells) => Number(cells[column])).filter((end) => end > 0);
+    return [...new Set(ends)].sort((a, b) => a - b);
+}
+
 // The last line advect_lab writes to standard error, as a message.
 function nativeMessage(native) {
     return native.stderr.trim().split("\n").pop().replace(/^advect_lab: /, "").replace(/; try --help$/, "");
+}
+
+// The double next to x towards +inf (up) or -inf.
+function nextDouble(x, up) {
+    if (x === 0) return up ? Number.MIN_VALUE : -Number.MIN_VALUE;
+    const bits = new BigInt64Array(new Float64Array([x]).buffer);
+    bits[0] += (x > 0) === up ? 1n : -1n;
+    return new Float64Array(bits.buffer)[0];
+}
+
+// At each finite end of a stated range ("low <= V <= high", "low < V <= high"
+// or "V > low"): the end, taken where included, and the values beside it,
+// taken inside and refused outside, each as a typed text.
+function probesOf(statement, whole) {
+    const words = statement.split(" ");
+    const ends = words.length === 3 ? [[Number(words[2]), words[1] === ">=", -1]]
+        : [[Number(words[0]), words[1] === "<=", -1], [Number(words[4]), words[3] === "<=", +1]];
+    const probes = [];
+    for (const [end, included, outward] of ends) {
+        const inside = whole ? end - outward : nextDouble(end, outward < 0);
+        const outside = whole ? end + outward : nextDouble(end, outward > 0);
+        for (const [value, taken] of [[end, included], [inside, true], [outside, false]])
+            probes.push({ text: String(value), whole, taken });
+    }
+    return probes;
 }
 
 function queryOf(options) {
@@ -166,10 +232,11 @@ const scenarios = {
         check(problems.length === 0, "the page reported: " + problems.join("; "));
         check(unlabelled.length === 0, "controls without a label: " + unlabelled.join(", "));
         check(unreachable.length === 0, "controls out of the tab order: " + unreachable.join(", "));
-        const catalogue = nativeCompare({ schemes: "nonesuch" }).stderr;
+        const catalogue = catalogueNames();
         for (const name of state.checked) check(catalogue.includes(name), "a checkbox for " + name + " that the lab lacks");
-        check(state.checked.length === 15 && state.rows.length === 15,
-            "a plain open runs " + state.rows.length + " schemes with " + state.checked.length + " ticked, not all 15");
+        check(state.checked.length === catalogue.length && state.rows.length === catalogue.length,
+            "a plain open runs " + state.rows.length + " schemes with " + state.checked.length + " ticked, not all "
+            + catalogue.length);
     },
 
     // Links where only the link differs: what the page opens with, the
@@ -178,7 +245,7 @@ const scenarios = {
         const long = "x".repeat(40000);
         const rows = [
             // A link without schemes= runs every scheme with its other values.
-            { query: "courant=1&points=1000&run=1", c: "1", points: "1000", schemes: 15,
+            { query: "courant=1&points=1000&run=1", c: "1", points: "1000", schemes: catalogueNames().length,
                 csv: { courant: 1, points: 1000 } },
             // The link's order of schemes is the table's.
             { query: "schemes=lax-wendroff,upwind&run=1", csv: { schemes: "lax-wendroff,upwind" },
@@ -200,7 +267,15 @@ const scenarios = {
             { query: "c=0.5&J=400&foo=bar", notice: ["c: no such setting (perhaps courant)",
                 "J: no such setting (perhaps points)", "foo: no such setting;"] },
             { query: "courant=0.5&courant=0.9&run=1", notice: ["courant: given more than once"], published: "refused" },
-            { query: "schemes=upwind&t=2", notice: ["t=2 was refused (t: '2' is not a number with 0 <= t <= 1)"] },
+            // A t past the end opens at the end: T rounded to whole steps
+            // of 0.012 is 0.996, short of the t = 1 asked for.
+            { query: "schemes=upwind&t=2", notice: ["t=2 is past the run's end, T = 1: the page opened at the end"],
+                time: "t = 1" },
+            { query: "schemes=ftcs,lax-wendroff&courant=1.2&t=1", c: "1.2", time: "t = 0.996",
+                notice: ["t=1 is past the run's end, T = 0.996: the page opened at the end"] },
+            // One value refused, named, and the rest of the link kept.
+            { query: "schemes=upwind,minmod&courant=1.2x&points=400&t=0.5", c: "0.8", points: "400", time: "t = 0.5",
+                notice: ["courant=1.2x was refused", "courant is its default, 0.8"], url: { schemes: "upwind,minmod" } },
             { query: "schemes=upwind&profile=" + long, notice: ["profile=xxxx", "(40000 characters)"], shorterThan: 600 },
         ];
         for (const row of rows) {
@@ -340,11 +415,13 @@ const scenarios = {
     // Play runs the animation, from the button and the P key: the time
     // moves on and so do the curves.
     "plays": async () => {
-        const { browser, page, problems } = await openPage("schemes=upwind,lax-wendroff,minmod&points=1000");
+        const { browser, page, problems } = await openPage("schemes=upwind,lax-wendroff,minmod&points=1000&t=0");
         await settled(page);
         const before = await page.evaluate(() => window.advectLab.solutionData());
         await page.click("#play");
-        await pause(1000);
+        // Played for ten steps at least, however long a busy machine takes.
+        await page.waitForFunction(() => window.advectLab.solutionData().level >= 10, { timeout: 60000, polling: 50 })
+            .catch(() => {});
         await page.click("#play");
         await settled(page);
         const after = await page.evaluate(() => window.advectLab.solutionData());
@@ -352,14 +429,15 @@ const scenarios = {
         await page.focus("#courant-slider");
         await page.keyboard.press("p");
         const playing = await page.$eval("#play", (button) => button.textContent);
-        await pause(500);
+        await page.waitForFunction((level) => window.advectLab.solutionData().level > level,
+            { timeout: 60000, polling: 50 }, after.level).catch(() => {});
         await page.keyboard.press("p");
         await settled(page);
         const keyed = await page.evaluate(() => window.advectLab.solutionData());
         await browser.close();
         check(problems.length === 0, "the page reported: " + problems.join("; "));
         check(before.time === 0 && after.time > 0, "the time went from " + before.time + " to " + after.time);
-        check(after.level >= 10, "only " + after.level + " steps in a second of play");
+        check(after.level >= 10, "only " + after.level + " steps of play");
         for (let series = 2; series < before.data.length; ++series)
             check(before.data[series].some((u, j) => u !== after.data[series][j]), "curve " + series + " did not move");
         check(label === "Play" && playing === "Pause", "the button read " + label + " and then " + playing);
@@ -395,7 +473,7 @@ const scenarios = {
             "the page's columns are " + JSON.stringify(head) + ", advect_lab's " + JSON.stringify(nativeHead));
         const last = (title) => cellsOf(lines.filter((line) => line.startsWith(title + " ")).at(-1));
         const upwind = last("upwind");
-        check(JSON.stringify(state.rows[1]) === JSON.stringify(["upwind", "ok", ...upwind.slice(3)]),
+        check(JSON.stringify(state.rows[1]) === JSON.stringify(["upwind", "bounded", ...upwind.slice(3)]),
             "upwind's row reads " + JSON.stringify(state.rows[1]) + ", advect_lab's " + JSON.stringify(upwind));
         const diverged = lines.find((line) => line.startsWith("FTCS diverged at t = "));
         check(diverged && state.rows[0][1] === diverged.slice("FTCS ".length, diverged.indexOf(":")),
@@ -584,11 +662,13 @@ const scenarios = {
             check(url.get(name) === String(value), "the URL holds " + name + "=" + url.get(name));
 
         const bad = await openPage("schemes=upwind&courant=0.5x&points=300");
+        await settled(bad.page);
         const refused = await shown(bad.page);
         await bad.browser.close();
-        check(refused.notice.includes("courant=0.5x") && refused.notice.includes("defaults"),
+        check(refused.notice.includes("courant=0.5x") && refused.notice.includes("its default"),
             "the bad link's notice reads " + JSON.stringify(refused.notice));
-        check(refused.c === "0.8" && refused.points === "100", "the bad link did not open the defaults");
+        check(refused.c === "0.8" && refused.points === "300", "the bad link did not keep its J = 300 with c's default: "
+            + JSON.stringify(refused));
         for (const [name, value] of [["points", " 10"], ["boundary", "open"], ["mpdata-passes", "5"]]) {
             const link = await openPage("schemes=upwind&" + new URLSearchParams([[name, value]]).toString());
             const notice = await link.page.$eval("#refused", (element) => element.textContent);
@@ -604,6 +684,37 @@ const scenarios = {
         await large.browser.close();
         check(/points=100000000 was refused \(--points: the run needs \d+ MB of memory, more than the page's 1024 MB/
             .test(notice), "the page's notice for J = 10^8 reads " + JSON.stringify(notice));
+    },
+
+    // Each number option of the page's table at both ends of its range, as
+    // the Python module's test states them: the end and the value beside it
+    // on either side, taken, or refused with advect_lab's words for it.
+    "option-ends": async () => {
+        const stated = JSON.parse(fs.readFileSync(path.join(__dirname, "..", "python", "option_ranges.json"), "utf8"));
+        const { browser, page, problems } = await openPage("schemes=upwind");
+        await settled(page);
+        const table = await page.evaluate(() => window.advectLab.lab.optionTable());
+        const probes = [];
+        for (const option of table.filter((entry) => entry.takesNumber)) {
+            const statement = stated[option.name.replace(/-/g, "_")];
+            check(typeof statement === "string", "no range is stated for --" + option.name);
+            for (const probe of probesOf(statement, option.whole)) probes.push({ name: option.name, statement, ...probe });
+        }
+        check(probes.some((probe) => probe.name === "courant"), "the page's table has no --courant");
+        const faults = await page.evaluate((all) => all.map(({ name, text }) =>
+            window.advectLab.lab.experimentFault({ schemes: "upwind", [name]: text })), probes);
+        await browser.close();
+        check(problems.length === 0, "the page reported: " + problems.join("; "));
+        probes.forEach(({ name, statement, text, whole, taken }, i) => {
+            const fault = faults[i];
+            const refusal = "--" + name + ": '" + text + "' is not a " + (whole ? "whole " : "") + "number with " + statement;
+            if (taken)
+                check(fault === null || !fault.message.includes("' is not a"),
+                    "the page refused --" + name + " " + text + ": " + JSON.stringify(fault));
+            else
+                check(fault !== null && fault.message === refusal,
+                    "the page gave --" + name + " " + text + " " + JSON.stringify(fault) + ", not '" + refusal + "'");
+        });
     },
 
     // What a teacher looks at: a curve that leaves the plot is marked at its
@@ -660,7 +771,7 @@ const scenarios = {
         check(hidden.pressed === "false" && hidden.shown === false, "Space on FTCS's legend did not hide its curve");
         check(logged.y[1] >= Number(largest) && logged.y[0] <= Number(smallest) && logged.off === "",
             "on the log scale the plot spans " + logged.y + ", FTCS reaches " + largest);
-        check(JSON.stringify(panels) === JSON.stringify(["FTCS ", "upwind "]), "the panels are " + JSON.stringify(panels));
+        check(JSON.stringify(panels) === JSON.stringify(["FTCS growing", "upwind "]), "the panels are " + JSON.stringify(panels));
         // The last measured level's largest error, at most t = 0.5, is no
         // more than the largest error now, and FTCS's grows by at least
         // 1.28^(steps between its first and last measured levels) / growth
@@ -678,7 +789,7 @@ const scenarios = {
     // line's profile data at that output time, to the byte) and Save as PNG.
     "time-controls": async () => {
         const options = { schemes: "upwind,lax-wendroff", points: 50, profile: "square" };
-        const { browser, page, problems } = await openPage(queryOf(options));
+        const { browser, page, problems } = await openPage(queryOf(options) + "&t=0");
         await settled(page);
         const downloads = await downloadsOf(page);
         await page.click("#next-output");
@@ -770,6 +881,7 @@ const scenarios = {
         for (const [name, viewport] of [["desktop", desktop], ["phone", phone]]) {
             const { page, problems } = await openPage("", { viewport, browser });
             await settled(page);
+            await page.waitForSelector("#solution-plot canvas", { timeout: 20000 });
             results[name] = await page.evaluate(() => {
                 const box = (id) => {
                     const rectangle = document.getElementById(id).getBoundingClientRect();
@@ -787,12 +899,21 @@ const scenarios = {
             });
             results[name].problems = problems;
             if (name === "phone") {
+                // Each change waited on until the page has drawn it, however
+                // long a busy machine takes; the checks below say what is
+                // wrong where it never does.
+                const narrow = results.phone.canvas;
                 await page.setViewport({ width: 700, height: 844 });
-                await pause(500);
+                await page.waitForFunction((width) => {
+                    const canvas = document.querySelector("#solution-plot canvas");
+                    return canvas !== null && canvas.getBoundingClientRect().width !== width;
+                }, { timeout: 60000, polling: 50 }, narrow).catch(() => {});
                 results.resized = await page.evaluate(() => document.querySelector("#solution-plot canvas")
                     .getBoundingClientRect().width);
                 for (const box of await page.$$("#scheme-list input:checked")) await box.click();
-                await pause(500);
+                await page.waitForFunction(() => document.getElementById("experiment-fault").textContent !== ""
+                    && document.querySelectorAll("#solution-plot canvas, #panels canvas, #error-plot canvas").length === 0,
+                { timeout: 60000, polling: 50 }).catch(() => {});
                 results.none = await page.evaluate(() => ({
                     canvases: document.querySelectorAll("#solution-plot canvas, #panels canvas, #error-plot canvas").length,
                     rows: document.querySelectorAll("#measures tbody tr").length,
@@ -827,6 +948,7 @@ const scenarios = {
     // schemes' stability edges where the thumb crosses them, and reaches past
     // the farthest, Beam-Warming's c = 2.
     "fixed-under-pointer": async () => {
+        const ends = stableRangeEnds();
         const browser = await launch();
         for (const [name, viewport, from, to] of [["desktop", desktop, 0.9, 1.1], ["phone", phone, 0.7, 1.2]]) {
             const { page, problems } = await openPage("courant=" + from + "&t=0.5", { viewport, browser });
@@ -872,13 +994,15 @@ const scenarios = {
                 + " to " + JSON.stringify(tops));
             check(after.height === heightBefore, name + ": the warnings' box grew from " + heightBefore + " to " + after.height);
             check(after.bottom <= viewport.height, name + ": the slider ends at y = " + after.bottom);
-            // Every scheme: edges at 1 and at Beam-Warming's 2, each where the
-            // thumb's centre is at that c, and the track reaching past 2.
-            check(JSON.stringify(edges.map((mark) => mark.edge)) === "[1,2]", name + ": the track marks " + JSON.stringify(edges));
+            // Every scheme: an edge at each end of a stable range (1, and
+            // Beam-Warming's 2), each where the thumb's centre is at that c,
+            // and the track reaching past the farthest.
+            check(JSON.stringify(edges.map((mark) => mark.edge)) === JSON.stringify(ends),
+                name + ": the track marks " + JSON.stringify(edges) + ", not the stable ranges' ends " + JSON.stringify(ends));
             for (const mark of edges)
                 check(Math.abs(mark.x - at(mark.edge)) < 2, name + ": the mark of c = " + mark.edge + " is at x = " + mark.x
                     + ", the thumb there at " + at(mark.edge));
-            check(max > 2, name + ": the track ends at c = " + max);
+            check(max > ends[ends.length - 1], name + ": the track ends at c = " + max);
         }
         // Beam-Warming alone: its edge marked, and a drag to the track's end
         // takes c past it, with advect_lab's warning.
@@ -906,12 +1030,288 @@ const scenarios = {
         check(upwind.max === 2 && JSON.stringify(upwind.edges) === '["1"]', "upwind alone has the track " + JSON.stringify(upwind));
     },
 
-    // The experiments to try are the README's own examples: each link's
-    // experiment is a command of its "Your own experiments", and a link
+    // The page opens moving: with no t, half way to T, where the schemes
+    // have drawn apart and a drag of c changes every curve; an experiment to
+    // try opens at the time of its point, with its explanation above the
+    // plot and on the screen, at a desktop's size and a phone's.
+    "opens-moving": async () => {
+        const browser = await launch();
+        for (const [name, viewport] of [["desktop", desktop], ["phone", phone]]) {
+            const { page, problems } = await openPage("", { viewport, browser });
+            await settled(page);
+            const before = await page.evaluate(() => window.advectLab.solutionData());
+            if (name === "desktop") await dragSlider(page, "#courant-slider", 0.3, { steps: 20 });
+            else {
+                const box = await (await page.$("#courant-slider")).boundingBox();
+                const { min, max, value } = await page.$eval("#courant-slider", (element) => ({ min: Number(element.min),
+                    max: Number(element.max), value: Number(element.value) }));
+                const at = (v) => box.x + 8 + ((v - min) / (max - min)) * (box.width - 16);
+                await page.touchscreen.touchStart(at(value), box.y + box.height / 2);
+                for (let i = 1; i <= 20; ++i) await page.touchscreen.touchMove(at(value + ((0.3 - value) * i) / 20), box.y + box.height / 2);
+                await page.touchscreen.touchEnd();
+            }
+            await settled(page);
+            const after = await page.evaluate(() => window.advectLab.solutionData());
+            const state = await shown(page);
+            // A click on the experiments' second link: leapfrog's ripples
+            // after one period, at t = 1.
+            await page.$eval("#experiments", (element) => element.scrollIntoView());
+            await Promise.all([page.waitForNavigation({ waitUntil: "load" }), page.click("#experiments li:nth-child(2) a")]);
+            await page.waitForSelector("body[data-ready=true]");
+            await settled(page);
+            const opened = await shown(page);
+            const note = await page.evaluate(() => {
+                const element = document.getElementById("experiment-note");
+                const rectangle = element.getBoundingClientRect();
+                return { hidden: element.hidden, text: element.textContent, top: rectangle.top, bottom: rectangle.bottom,
+                    plot: document.getElementById("solution-plot").getBoundingClientRect().top, scrolled: window.scrollY };
+            });
+            await page.close();
+            check(problems.length === 0, name + ": the page reported: " + problems.join("; "));
+            check(before.time >= 0.25 && before.time <= 0.75, name + ": the page opens at t = " + before.time);
+            // Every curve (x, exact, then the schemes) set apart from the exact
+            // solution's, and moved by the drag.
+            const apart = ({ data }) => data.slice(2).filter((u) => u.some((value, i) => value === null
+                || Math.abs(value - data[1][i]) > 0.02)).length;
+            check(apart(before) === before.data.length - 2, name + ": only " + apart(before) + " of "
+                + (before.data.length - 2) + " curves stand apart from the exact solution at the opening");
+            const moved = after.data.slice(2).filter((u, k) => JSON.stringify(u) !== JSON.stringify(before.data[k + 2])).length;
+            check(Math.abs(Number(state.c) - 0.3) < 0.03 && moved === before.data.length - 2,
+                name + ": dragging c to " + state.c + " moved " + moved + " curves");
+            check(opened.time === "t = 1" && opened.rows.length === 1 && opened.rows[0][0] === "leapfrog",
+                name + ": the experiment opened at " + opened.time + " with " + JSON.stringify(opened.rows));
+            check(!note.hidden && note.text.includes("−0.39 to 1.28 after one period"),
+                name + ": the experiment's note reads " + JSON.stringify(note));
+            check(note.scrolled === 0 && note.top >= 0 && note.bottom <= viewport.height && note.bottom <= note.plot,
+                name + ": the experiment's note is not above the plot on the screen: " + JSON.stringify(note));
+        }
+        await browser.close();
+    },
+
+    // Every curve seen and told apart: each line at least 3:1 on the white
+    // background, no two of one colour and dash, each legend's sample dashed
+    // as its curve, a legend under every plot, FTCS's error marked where it
+    // leaves u - exact; and Save as PNG with its title wrapped to the figure
+    // and its legend's lines dashed, at a desktop's size and a phone's.
+    "lines-apart": async () => {
+        const browser = await launch();
+        const luminance = (hex) => {
+            const [r, g, b] = [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16) / 255)
+                .map((v) => (v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4));
+            return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+        };
+        for (const [name, viewport] of [["desktop", desktop], ["phone", phone]]) {
+            const { page, problems } = await openPage("t=0.5", { viewport, browser });
+            await settled(page);
+            const series = await page.evaluate(() => window.advectLab.seriesColours());
+            // The error plots are drawn once they are seen.
+            await page.$eval("#error-plot", (element) => element.scrollIntoView());
+            await page.waitForFunction(() => Array.from(document.querySelectorAll("#error-plot .plot-legend li"))
+                .some((item) => item.textContent.includes("↑")), { timeout: 10000 }).catch(() => {});
+            const swatches = await page.$$eval("#legend button", (buttons) => buttons.map((button) => ({
+                curve: button.dataset.curve, dash: button.querySelector("svg line").getAttribute("stroke-dasharray") })));
+            const legends = await page.evaluate(() => Object.fromEntries(["error-plot", "error-time-plot", "growth-plot",
+                "phase-plot"].map((id) => [id, Array.from(document.querySelectorAll("#" + id + " .plot-legend li"),
+                (item) => item.textContent)])));
+            const ftcsError = legends["error-plot"].find((text) => text.startsWith("FTCS"));
+            const downloads = await downloadsOf(page);
+            await page.click("#save-png");
+            const time = (await shown(page)).time.replace("t = ", "");
+            const png = await downloaded(downloads, "u_at_t_" + time + ".png");
+            check(png, name + ": Save as PNG saved no u_at_t_" + time + ".png");
+            // Rows of the figure's head with dark text, and the legend's
+            // leapfrog line (the third, dashed): its run of colour and gaps.
+            const plotHeight = await page.evaluate(() => window.advectLab.plots.overlay.ctx.canvas.height);
+            const figure = await (async (image, ratio) => {
+                const pixels = image.pixels;
+                const at = (x, y) => Array.from(pixels.subarray(4 * (y * image.width + x), 4 * (y * image.width + x) + 3));
+                const textRows = [];
+                for (let y = 0; y < 80 * ratio; ++y)
+                    if (Array.from({ length: image.width }, (_, x) => at(x, y)).some((rgb) => rgb.every((v) => v < 80)))
+                        textRows.push(y);
+                // The legend's 16 lines (exact and 15 schemes) start 14 px
+                // below the plot, 18 px apart, with 8 px below the last.
+                const head = image.height - plotHeight - (16 * 18 + 8) * ratio;
+                const y = Math.round(head + plotHeight + (14 + 2 * 18 - 4.5) * ratio);
+                const run = Array.from({ length: 28 * ratio }, (_, k) => at(8 * ratio + k, y));
+                const white = run.filter((rgb) => rgb.every((v) => v > 240)).length;
+                return { width: image.width, textRows, head, white, run: run.length };
+            })(await pixelsOf(page, png), viewport.deviceScaleFactor || 1);
+            await page.close();
+            check(problems.length === 0, name + ": the page reported: " + problems.join("; "));
+            for (const line of series.slice(1)) {
+                const contrast = 1.05 / (luminance(line.stroke) + 0.05);
+                check(contrast >= 3, name + ": " + line.label + "'s " + line.stroke + " is " + contrast.toFixed(2) + ":1 on white");
+            }
+            const looks = series.map((line) => line.stroke + " " + line.dash.join(","));
+            check(new Set(looks).size === looks.length, name + ": two curves share a line: " + JSON.stringify(looks));
+            check(new Set(series.map((line) => line.dash.join(","))).size >= 3, name + ": fewer than three dashes");
+            swatches.forEach((swatch, k) => {
+                const dash = series[k].dash.length ? series[k].dash.join(" ") : "none";
+                check(swatch.dash === dash, name + ": " + swatch.curve + "'s legend is dashed " + swatch.dash + ", its curve " + dash);
+            });
+            for (const [id, items] of Object.entries(legends))
+                check(items.length >= (id === "error-plot" || id === "error-time-plot" ? 15 : 9),
+                    name + ": the legend of " + id + " holds " + JSON.stringify(items));
+            check(ftcsError && /↑ \S+ ↓ \S+/.test(ftcsError), name + ": FTCS's error leaves u − exact unmarked: "
+                + JSON.stringify(ftcsError));
+            // Title lines 18 px apart: at least two on either screen.
+            const spans = figure.textRows.filter((y, k) => k === 0 || y - figure.textRows[k - 1] > 2);
+            check(spans.length >= 2 && figure.head >= 46, name + ": the figure's title is " + spans.length
+                + " line(s) in a head of " + figure.head + " px");
+            check(figure.white >= 4 && figure.white <= figure.run - 4, name + ": leapfrog's line in the figure's legend has "
+                + figure.white + " of " + figure.run + " pixels white: not dashed");
+        }
+        await browser.close();
+    },
+
+    // Every action done or refused with words: Step and the next output
+    // time disabled until the first run is on screen, a Download CSV kept
+    // across a change of J and giving the table of the experiment it was
+    // pressed for, and an empty own expression refused with a message and
+    // every button that marches disabled, at a desktop's size and a phone's.
+    "every-action-answered": async () => {
+        const browser = await launch();
+        for (const [name, viewport] of [["desktop", desktop], ["phone", phone]]) {
+            const options = { schemes: "upwind", points: 100000, until: 0.02, outputs: 2 };
+            const { page, problems } = await openPage(queryOf(options) + "&t=0.02", { viewport, browser });
+            const early = await page.evaluate(() => ({ level: window.advectLab.solutionData().level,
+                disabled: ["step", "next-output", "play", "download"].map((id) => document.getElementById(id).disabled) }));
+            await settled(page);
+            const ready = await page.evaluate(() => ["step", "play", "download"].map((id) => document.getElementById(id).disabled));
+            // Download CSV of J = 10^5 to T, with J changed while it runs.
+            const downloads = await downloadsOf(page);
+            await page.click("#download");
+            await page.click("#points", { clickCount: 3 });
+            await page.type("#points", "200");
+            const csv = await downloaded(downloads, "comparison.csv", 120000);
+            await settled(page);
+            const changed = await shown(page);
+            // An own expression left empty.
+            await page.select("#profile", "expression");
+            await page.click("#expression", { clickCount: 3 });
+            await page.keyboard.press("Backspace");
+            await pause(200);
+            const empty = await page.evaluate(() => ({
+                message: document.getElementById("expression-message").textContent,
+                disabled: ["play", "step", "next-output", "reset", "download", "time-scrubber"]
+                    .map((id) => document.getElementById(id).disabled) }));
+            await page.close();
+            check(problems.length === 0, name + ": the page reported: " + problems.join("; "));
+            check(early.level !== null || early.disabled.every((disabled) => disabled),
+                name + ": before the first run Step, the next output time, Play and Download read disabled "
+                + JSON.stringify(early.disabled));
+            check(ready.every((disabled) => !disabled), name + ": with the run on screen the buttons read disabled "
+                + JSON.stringify(ready));
+            const native = nativeCompare(options);
+            check(csv !== null && csv.toString() === native.csv, name + ": the Download CSV pressed before J changed "
+                + (csv === null ? "saved nothing" : "differs from advect_lab's"));
+            check(changed.points === "200" && changed.note.startsWith("level "), name + ": after J changed the page shows "
+                + JSON.stringify(changed));
+            const nativeEmpty = nativeCompare({ schemes: "upwind", profile: "" });
+            check(empty.message !== "" && (nativeEmpty.status !== 2 || empty.message === nativeMessage(nativeEmpty)),
+                name + ": an empty own expression says " + JSON.stringify(empty.message) + ", advect_lab "
+                + JSON.stringify(nativeMessage(nativeEmpty)));
+            check(empty.disabled.every((disabled) => disabled), name + ": with an empty expression the buttons read disabled "
+                + JSON.stringify(empty.disabled));
+        }
+        await browser.close();
+    },
+
+    // The status column says what the run's numbers show, as advect_lab
+    // compare's table does at T: FTCS growing and upwind bounded at c = 0.8,
+    // Lax-Wendroff growing at c = 1.2, at a desktop's size and a phone's.
+    "status-from-numbers": async () => {
+        const browser = await launch();
+        const rows = [
+            { options: { schemes: "ftcs,upwind", until: 0.5 }, status: ["growing", "bounded"] },
+            { options: { schemes: "lax-wendroff", courant: 1.2 }, status: ["growing"] },
+        ];
+        for (const [name, viewport] of [["desktop", desktop], ["phone", phone]])
+            for (const row of rows) {
+                const { page, problems } = await openPage(queryOf(row.options) + "&t=1", { viewport, browser });
+                await settled(page);
+                const state = await shown(page);
+                await page.close();
+                const label = name + ", " + queryOf(row.options);
+                check(problems.length === 0, label + ": the page reported: " + problems.join("; "));
+                check(JSON.stringify(state.rows.map((cells) => cells[1])) === JSON.stringify(row.status),
+                    label + ": the status column reads " + JSON.stringify(state.rows.map((cells) => cells[1])));
+                const native = nativeCompare(row.options);
+                const lines = native.stdout.split("\n");
+                for (const cells of state.rows) {
+                    const last = lines.filter((line) => line.startsWith(cells[0] + " ")).at(-1).trim().split(/\s{2,}/);
+                    check(last[2] === cells[1], label + ": advect_lab's last row of " + cells[0] + " reads " + last[2]);
+                }
+            }
+        await browser.close();
+    },
+
+    // Pace: in slow motion each step of Play takes several frames, faster
+    // takes several steps a frame; Step back goes back by the steps per
+    // frame; Defaults opens the page again as it opens with no link; at a
+    // desktop's size and a phone's, by clicks, a select and keys.
+    "pace": async () => {
+        const browser = await launch();
+        for (const [name, viewport] of [["desktop", desktop], ["phone", phone]]) {
+            const { page, problems } = await openPage("schemes=upwind,lax-wendroff&points=1000&courant=0.5&t=0",
+                { viewport, browser });
+            await settled(page);
+            // The levels shown, and the frames drawn, while Play runs.
+            const watch = () => page.evaluate(() => {
+                window.levelsShown = [];
+                window.framesSeen = 0;
+                const count = () => {
+                    window.framesSeen += 1;
+                    window.countingFrames = requestAnimationFrame(count);
+                };
+                cancelAnimationFrame(window.countingFrames);
+                window.countingFrames = requestAnimationFrame(count);
+                new MutationObserver(() => window.levelsShown.push(window.advectLab.solutionData().level))
+                    .observe(document.getElementById("run-note"), { childList: true, characterData: true, subtree: true });
+            });
+            const played = async (pace) => {
+                await page.select("#pace", pace);
+                await watch();
+                await page.click("#play");
+                await pause(1000);
+                await page.click("#play");
+                await settled(page);
+                return page.evaluate(() => ({ levels: window.levelsShown.filter((level, k, all) => k === 0 || level !== all[k - 1]),
+                    frames: window.framesSeen }));
+            };
+            const slow = await played("0.25");
+            const slowEnd = (await page.evaluate(() => window.advectLab.solutionData())).level;
+            const fast = await played("4");
+            const fastEnd = (await page.evaluate(() => window.advectLab.solutionData())).level;
+            await page.focus("#step-back");
+            await page.keyboard.press("Enter");
+            await settled(page);
+            const back = (await page.evaluate(() => window.advectLab.solutionData())).level;
+            await Promise.all([page.waitForNavigation({ waitUntil: "load" }), page.click("#defaults")]);
+            await page.waitForSelector("body[data-ready=true]");
+            await settled(page);
+            const defaults = await shown(page);
+            await page.close();
+            check(problems.length === 0, name + ": the page reported: " + problems.join("; "));
+            const steps = (levels, from) => levels.map((level, k) => level - (k === 0 ? from : levels[k - 1]));
+            check(slow.levels.length >= 2 && steps(slow.levels, 0).every((step) => step === 1)
+                && slowEnd <= slow.frames / 4 + 2, name + ": slow motion x1/4 went through levels " + JSON.stringify(slow.levels)
+                + " in " + slow.frames + " frames");
+            check(fast.levels.length >= 2 && steps(fast.levels, slowEnd).every((step) => step === 4),
+                name + ": faster x4 went through levels " + JSON.stringify(fast.levels) + " from " + slowEnd);
+            check(back === fastEnd - 1, name + ": Step back went from level " + fastEnd + " to " + back);
+            check(defaults.url.includes("courant=0.8") && defaults.points === "100" && defaults.rows.length === 15
+                && defaults.notice === "", name + ": Defaults opened " + JSON.stringify({ url: defaults.url, rows: defaults.rows.length }));
+        }
+        await browser.close();
+    },
+
+    // The experiments to try are the guide's own examples: each link's
+    // experiment is a command of its page "Your own experiments", and a link
     // opened by a click runs it.
     "experiments": async () => {
-        const readme = fs.readFileSync(process.env.README, "utf8");
-        const section = readme.split("\n## Your own experiments\n")[1].split("\n## ")[0];
+        const section = fs.readFileSync(process.env.EXPERIMENTS, "utf8");
         const commands = section.split("\n").filter((line) => line.startsWith("advect_lab compare "))
             .map((line) => optionsOfCommand(line));
         const { browser, page, problems } = await openPage("");
@@ -922,9 +1322,9 @@ const scenarios = {
             const options = Object.fromEntries(Array.from(new URLSearchParams(href.slice(1)))
                 .filter(([name]) => !pageNames.includes(name)));
             check(commands.some((command) => JSON.stringify(command) === JSON.stringify(sorted(options))),
-                "the page's experiment " + href + " is none of the README's: " + JSON.stringify(commands));
+                "the page's experiment " + href + " is none of the guide's: " + JSON.stringify(commands));
         }
-        check(links.length === commands.length, "the page offers " + links.length + " experiments, the README "
+        check(links.length === commands.length, "the page offers " + links.length + " experiments, the guide "
             + commands.length);
         await Promise.all([page.waitForNavigation({ waitUntil: "load" }), page.click("#experiments li:nth-child(3) a")]);
         await page.waitForSelector("body[data-ready=true]");
@@ -946,16 +1346,7 @@ const scenarios = {
         const plot = await page.$("#solution-plot");
         const shot = await plot.screenshot({ path: path.join(workDir, "page.png") });
         const colours = await page.evaluate(() => window.advectLab.seriesColours());
-        const counts = await page.evaluate(async (png, wanted) => {
-            const image = new Image();
-            image.src = "data:image/png;base64," + png;
-            await image.decode();
-            const canvas = document.createElement("canvas");
-            canvas.width = image.width;
-            canvas.height = image.height;
-            const context = canvas.getContext("2d");
-            context.drawImage(image, 0, 0);
-            const pixels = context.getImageData(0, 0, image.width, image.height).data;
+        const counts = ((pixels, wanted) => {
             const rgb = wanted.map((hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)));
             const counts = wanted.map(() => 0);
             for (let p = 0; p < pixels.length; p += 4)
@@ -963,7 +1354,7 @@ const scenarios = {
                     if (colour.every((value, i) => Math.abs(value - pixels[p + i]) <= 24)) counts[k] += 1;
                 });
             return counts;
-        }, Buffer.from(shot).toString("base64"), colours.map((series) => series.stroke));
+        })((await pixelsOf(page, shot)).pixels, colours.map((series) => series.stroke));
         await browser.close();
         check(problems.length === 0, "the page reported: " + problems.join("; "));
         colours.forEach((series, k) => check(counts[k] >= 300,

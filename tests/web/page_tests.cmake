@@ -45,7 +45,7 @@ target_link_libraries(screenshot_compare PRIVATE PkgConfig::libpng advect_warnin
 set(page_test_environment
     "SCREENSHOT_COMPARE=$<TARGET_FILE:screenshot_compare>" "PAGE_DIR=${page_build}" "PAGE_MISSING=${page_missing}" "CHROMIUM=${CHROMIUM_PROGRAM}"
     "ADVECT_LAB=$<TARGET_FILE:advect_lab>" "NODE_PATH=${page_build}/web/npm/node_modules"
-    "README=${PROJECT_SOURCE_DIR}/README.md")
+    "EXPERIMENTS=${PROJECT_SOURCE_DIR}/docs/experiments.md" ${figure_drawing_environment})
 
 set(page_test_script ${CMAKE_CURRENT_LIST_DIR}/page_test.sh)
 function(add_page_test name)
@@ -72,6 +72,8 @@ add_page_test("the page's run to T and its Download CSV give advect_lab compare'
 add_page_test("the page in a browser without WebAssembly SIMD loads the build without it and gives advect_lab compare's comparison.csv"
     without-simd)
 add_page_test("the page takes a link's experiment into its controls and URL and refuses a bad value" round-trip)
+add_page_test("the page takes or refuses each option's value at both ends of its range as advect_lab does, in its words"
+    option-ends)
 add_page_test("the page marks a curve that leaves the plot with its value, hides it from the keyboard legend, and shows it on the log scale and in panels"
     off-the-plot)
 add_page_test("the page's next output time, time scrubber, u(x) CSV and PNG give advect_lab's profile data and note at that time"
@@ -79,9 +81,19 @@ add_page_test("the page's next output time, time scrubber, u(x) CSV and PNG give
 add_page_test("the page gives each scheme its stable range of c and advect_lab's warnings beyond it" stable-ranges)
 add_page_test("the page keeps the plot and the c slider on screen at 1280x800 and 390x844, scrolls only its table sideways and clears an empty choice"
     layout)
-add_page_test("the page keeps its warnings in a box of one height and the held c slider in its place, marks the chosen schemes' stability edges on the track and reaches past the farthest"
+add_page_test("the page keeps its warnings' box one height and the held c slider in place, and marks each chosen scheme's stability edge on a track past the farthest"
     fixed-under-pointer)
-add_page_test("the page's experiments to try are the README's own examples and open by a click" experiments)
+add_page_test("the page opens half way to T with the schemes apart and a drag of c moving every curve, and an experiment to try opens at its point with its note above the plot"
+    opens-moving)
+add_page_test("the page draws every curve at 3:1 or more on white with a line of its own, a legend under every plot dashed as drawn, FTCS's error marked, and a PNG with a wrapped title and dashed legend"
+    lines-apart)
+add_page_test("the page enables its buttons once the run is on screen, keeps a Download CSV across a change of J, and refuses an empty own expression in words"
+    every-action-answered)
+add_page_test("the page's status column says growing, bounded or diverged from the run's numbers, as advect_lab compare's table does"
+    status-from-numbers)
+add_page_test("the page plays in slow motion a step every few frames and faster several steps a frame, steps back, and opens its defaults again"
+    pace)
+add_page_test("the page's experiments to try are the guide's own examples and open by a click" experiments)
 add_page_test("the page's screenshot shows every chosen scheme's curve" screenshot)
 add_page_test("the README's screenshots' comparison passes text drawn otherwise and fails on a panel missing, a control moved, five schemes of six or another layout"
     screenshot-comparison)
@@ -106,4 +118,4 @@ add_test(NAME "the README's screenshots in docs/ are what the page and the repor
     COMMAND ${CMAKE_COMMAND} ${screenshot_arguments} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/screenshots_check -DCHECK=ON
         -P ${PROJECT_SOURCE_DIR}/cmake/take_screenshots.cmake)
 set_tests_properties("the README's screenshots in docs/ are what the page and the report show today" PROPERTIES
-    LABELS "docs;page" SKIP_REGULAR_EXPRESSION "skipped: " TIMEOUT 300)
+    LABELS "docs;page" SKIP_REGULAR_EXPRESSION "skipped: " TIMEOUT 300 ENVIRONMENT ${figure_drawing_environment})

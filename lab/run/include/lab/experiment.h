@@ -8,6 +8,7 @@
 #include "lab/measurement.h"
 #include "lab/profile.h"
 #include "lab/scheme_catalogue.h"
+#include "schemes/weno5.h"
 
 #include <atomic>
 #include <cstddef>
@@ -116,6 +117,8 @@ struct scheme_outcome {
 // the outcome's levels recorded so far.
 inline constexpr double growth_past_profile = 4.0;
 bool grows_past_profile(const scheme_outcome& outcome);
+// Whether a finite level's values run that far from level 0's range.
+bool grown_past_profile(const level_measures& start, const level_measures& level);
 
 // The bookkeeping of one visited level, the same for an experiment's schemes
 // and for the programs' cases: its measures against the exact solution, with
@@ -170,9 +173,14 @@ long long experiment_updates(const experiment& settings, const experiment_grid& 
 
 // What an experiment chooses of a scheme's stages: MPDATA's passes, and a
 // method-of-lines scheme's (WENO5's) integrator and epsilon.
+struct stage_parameters {
+    schemes::time_integrator integrator = schemes::time_integrator::ssp_rk3;
+    double weno_epsilon = schemes::default_weno_epsilon;
+};
+
 struct stage_choice {
     int passes = fewest_passes;
-    schemes::stage_parameters parameters{};
+    stage_parameters parameters{};
 };
 
 // A scheme's march with the stages chosen, as an experiment's run marches
