@@ -1,8 +1,8 @@
 // page_test.cjs SCENARIO: the page opened from disk in headless Chromium, as
 // a user opens it, driven by puppeteer-core with clicks, keys and real drags.
 // PAGE_DIR holds the built page, ADVECT_LAB the native command line to
-// compare with, CHROMIUM the browser, README the README whose examples the
-// page offers, WORK_DIR a scratch directory. Exits 0 on success, 1 with the
+// compare with, CHROMIUM the browser, EXPERIMENTS the guide's page of experiments
+// whose examples the page offers, WORK_DIR a scratch directory. Exits 0 on success, 1 with the
 // reason.
 "use strict";
 
@@ -127,6 +127,20 @@ function nativeCompare(options) {
 function catalogueNames() {
     const message = nativeMessage(nativeCompare({ schemes: "nonesuch" }));
     return message.slice(message.indexOf("the schemes are ") + "the schemes are ".length).split(", ");
+}
+
+// The ends of the schemes' stable ranges at the default integrator, as
+// advect_lab stability states them, each once, in increasing order, without
+// the 0 of a scheme stable at no c.
+function stableRangeEnds() {
+    const dir = fs.mkdtempSync(path.join(workDir, "stability-"));
+    spawnSync(process.env.ADVECT_LAB, ["stability", "--results-dir", dir], { encoding: "utf8" });
+    // A quoted cell (a verdict) holds commas of its own.
+    const rows = fs.readFileSync(path.join(dir, "stability.csv"), "utf8").trim().split("\n")
+        .map((line) => line.replace(/"[^"]*"/g, "verdict").split(","));
+    const column = rows[0].indexOf("stable_courant_max");
+    const ends = rows.slice(1).map((cells) => Number(cells[column])).filter((end) => end > 0);
+    return [...new Set(ends)].sort((a, b) => a - b);
 }
 
 // The last line advect_lab writes to standard error, as a message.
@@ -931,6 +945,7 @@ const scenarios = {
     // schemes' stability edges where the thumb crosses them, and reaches past
     // the farthest, Beam-Warming's c = 2.
     "fixed-under-pointer": async () => {
+        const ends = stableRangeEnds();
         const browser = await launch();
         for (const [name, viewport, from, to] of [["desktop", desktop, 0.9, 1.1], ["phone", phone, 0.7, 1.2]]) {
             const { page, problems } = await openPage("courant=" + from + "&t=0.5", { viewport, browser });
@@ -976,13 +991,15 @@ const scenarios = {
                 + " to " + JSON.stringify(tops));
             check(after.height === heightBefore, name + ": the warnings' box grew from " + heightBefore + " to " + after.height);
             check(after.bottom <= viewport.height, name + ": the slider ends at y = " + after.bottom);
-            // Every scheme: edges at 1 and at Beam-Warming's 2, each where the
-            // thumb's centre is at that c, and the track reaching past 2.
-            check(JSON.stringify(edges.map((mark) => mark.edge)) === "[1,2]", name + ": the track marks " + JSON.stringify(edges));
+            // Every scheme: an edge at each end of a stable range (1, and
+            // Beam-Warming's 2), each where the thumb's centre is at that c,
+            // and the track reaching past the farthest.
+            check(JSON.stringify(edges.map((mark) => mark.edge)) === JSON.stringify(ends),
+                name + ": the track marks " + JSON.stringify(edges) + ", not the stable ranges' ends " + JSON.stringify(ends));
             for (const mark of edges)
                 check(Math.abs(mark.x - at(mark.edge)) < 2, name + ": the mark of c = " + mark.edge + " is at x = " + mark.x
                     + ", the thumb there at " + at(mark.edge));
-            check(max > 2, name + ": the track ends at c = " + max);
+            check(max > ends[ends.length - 1], name + ": the track ends at c = " + max);
         }
         // Beam-Warming alone: its edge marked, and a drag to the track's end
         // takes c past it, with advect_lab's warning.
@@ -1287,12 +1304,11 @@ const scenarios = {
         await browser.close();
     },
 
-    // The experiments to try are the README's own examples: each link's
-    // experiment is a command of its "Your own experiments", and a link
+    // The experiments to try are the guide's own examples: each link's
+    // experiment is a command of its page "Your own experiments", and a link
     // opened by a click runs it.
     "experiments": async () => {
-        const readme = fs.readFileSync(process.env.README, "utf8");
-        const section = readme.split("\n## Your own experiments\n")[1].split("\n## ")[0];
+        const section = fs.readFileSync(process.env.EXPERIMENTS, "utf8");
         const commands = section.split("\n").filter((line) => line.startsWith("advect_lab compare "))
             .map((line) => optionsOfCommand(line));
         const { browser, page, problems } = await openPage("");
@@ -1303,9 +1319,9 @@ const scenarios = {
             const options = Object.fromEntries(Array.from(new URLSearchParams(href.slice(1)))
                 .filter(([name]) => !pageNames.includes(name)));
             check(commands.some((command) => JSON.stringify(command) === JSON.stringify(sorted(options))),
-                "the page's experiment " + href + " is none of the README's: " + JSON.stringify(commands));
+                "the page's experiment " + href + " is none of the guide's: " + JSON.stringify(commands));
         }
-        check(links.length === commands.length, "the page offers " + links.length + " experiments, the README "
+        check(links.length === commands.length, "the page offers " + links.length + " experiments, the guide "
             + commands.length);
         await Promise.all([page.waitForNavigation({ waitUntil: "load" }), page.click("#experiments li:nth-child(3) a")]);
         await page.waitForSelector("body[data-ready=true]");
