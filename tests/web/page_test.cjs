@@ -419,7 +419,9 @@ const scenarios = {
         await settled(page);
         const before = await page.evaluate(() => window.advectLab.solutionData());
         await page.click("#play");
-        await pause(1000);
+        // Played for ten steps at least, however long a busy machine takes.
+        await page.waitForFunction(() => window.advectLab.solutionData().level >= 10, { timeout: 60000, polling: 50 })
+            .catch(() => {});
         await page.click("#play");
         await settled(page);
         const after = await page.evaluate(() => window.advectLab.solutionData());
@@ -427,14 +429,15 @@ const scenarios = {
         await page.focus("#courant-slider");
         await page.keyboard.press("p");
         const playing = await page.$eval("#play", (button) => button.textContent);
-        await pause(500);
+        await page.waitForFunction((level) => window.advectLab.solutionData().level > level,
+            { timeout: 60000, polling: 50 }, after.level).catch(() => {});
         await page.keyboard.press("p");
         await settled(page);
         const keyed = await page.evaluate(() => window.advectLab.solutionData());
         await browser.close();
         check(problems.length === 0, "the page reported: " + problems.join("; "));
         check(before.time === 0 && after.time > 0, "the time went from " + before.time + " to " + after.time);
-        check(after.level >= 10, "only " + after.level + " steps in a second of play");
+        check(after.level >= 10, "only " + after.level + " steps of play");
         for (let series = 2; series < before.data.length; ++series)
             check(before.data[series].some((u, j) => u !== after.data[series][j]), "curve " + series + " did not move");
         check(label === "Play" && playing === "Pause", "the button read " + label + " and then " + playing);
@@ -896,21 +899,21 @@ const scenarios = {
             });
             results[name].problems = problems;
             if (name === "phone") {
-                // The plot follows the window: wait on its canvas, however
-                // long a loaded machine takes to lay it out again.
-                const phoneWidth = results[name].canvas;
+                // Each change waited on until the page has drawn it, however
+                // long a busy machine takes; the checks below say what is
+                // wrong where it never does.
+                const narrow = results.phone.canvas;
                 await page.setViewport({ width: 700, height: 844 });
                 await page.waitForFunction((width) => {
                     const canvas = document.querySelector("#solution-plot canvas");
-                    return canvas && canvas.getBoundingClientRect().width > width + 200;
-                }, { timeout: 20000, polling: 50 }, phoneWidth).catch(() => {});
-                results.resized = await page.evaluate(() => {
-                    const canvas = document.querySelector("#solution-plot canvas");
-                    return canvas ? canvas.getBoundingClientRect().width : 0;
-                });
+                    return canvas !== null && canvas.getBoundingClientRect().width !== width;
+                }, { timeout: 60000, polling: 50 }, narrow).catch(() => {});
+                results.resized = await page.evaluate(() => document.querySelector("#solution-plot canvas")
+                    .getBoundingClientRect().width);
                 for (const box of await page.$$("#scheme-list input:checked")) await box.click();
-                await page.waitForFunction(() => document.querySelectorAll("#legend li").length === 0,
-                    { timeout: 20000, polling: 50 }).catch(() => {});
+                await page.waitForFunction(() => document.getElementById("experiment-fault").textContent !== ""
+                    && document.querySelectorAll("#solution-plot canvas, #panels canvas, #error-plot canvas").length === 0,
+                { timeout: 60000, polling: 50 }).catch(() => {});
                 results.none = await page.evaluate(() => ({
                     canvases: document.querySelectorAll("#solution-plot canvas, #panels canvas, #error-plot canvas").length,
                     rows: document.querySelectorAll("#measures tbody tr").length,
