@@ -56,6 +56,23 @@ lock_holder() {
     return 1
 }
 
+# start_long_run DIR: a compare into DIR that runs until end_long_run
+# interrupts it, once it holds DIR's lock; its pid in $long.
+start_long_run() {
+    set -m
+    PATH=/nonexistent "$lab" compare --schemes upwind --points 20000 --until 1000 --results-dir "$1" \
+        >"$scratch/long.stdout" 2>"$scratch/long.stderr" &
+    long=$!
+    set +m
+    lock_holder "$1" >/dev/null || fail "the run into $1 never took its lock"
+}
+
+end_long_run() {
+    kill -INT "$long"
+    wait "$long"
+    expect_status $? 130
+}
+
 # An earlier set of the quick comparison, without gnuplot, and its snapshot.
 earlier_set() {
     PATH=/nonexistent run_lab "${quick[@]}" --results-dir "$results"
@@ -86,20 +103,27 @@ nested-siblings)
     # neither: it is refused while they run.
     PATH=/nonexistent run_lab compare --schemes upwind --points 40 --until 0.2 --results-dir "$results"
     expect_status $? 0
-    set -m
-    PATH=/nonexistent "$lab" compare --schemes upwind --points 20000 --until 1000 --results-dir "$results/a" \
-        >"$scratch/long.stdout" 2>"$scratch/long.stderr" &
-    long=$!
-    set +m
-    lock_holder "$results/a" >/dev/null || fail "the run into $results/a never took its lock"
+    start_long_run "$results/a"
     PATH=/nonexistent run_lab compare --schemes upwind --points 40 --until 0.2 --results-dir "$results/b"
     expect_status $? 0
     PATH=/nonexistent run_lab compare --schemes upwind --points 40 --until 0.2 --results-dir "$results"
     expect_status $? 1
     expect_stderr_has "cannot write in $results: another advect_lab run is writing its results there, or in a directory inside it"
-    kill -INT "$long"
-    wait "$long"
-    expect_status $? 130
+    end_long_run
+    ;;
+nested-fresh)
+    # A run into D/a where neither D nor D/a was there: D is a directory of
+    # that run's making, and a report or a compare into D is refused while
+    # it runs, as they are where D holds a set.
+    start_long_run "$results/a"
+    for command in report "${quick[*]}"; do
+        PATH=/nonexistent run_lab $command --results-dir "$results"
+        expect_status $? 1
+        expect_stderr_has "cannot write in $results: another advect_lab run is writing its results there, or in a directory inside it"
+    done
+    end_long_run
+    PATH=/nonexistent run_lab compare --schemes upwind --points 40 --until 0.2 --results-dir "$results"
+    expect_status $? 0
     ;;
 nested-after)
     # A compare into the section of a report made earlier is refused,
