@@ -1,11 +1,15 @@
 # cmake -DLAB=advect_lab -DNODE=node -DCHROMIUM=chromium -DPAGE_DIR=DIR
 #       -DNODE_PATH=DIR -DSCRIPT=web/screenshots.cjs -DWORK=DIR -DDOCS=docs
-#       [-DCHECK=ON] -P take_screenshots.cmake
+#       [-DCHECK=ON -DCOMPARE=screenshot_compare] -P take_screenshots.cmake
 #
 # Takes the README's two browser screenshots in headless Chromium, the page
 # the build made in PAGE_DIR and the report advect_lab writes, in WORK, and
 # puts them in DOCS; with CHECK, compares them with those in DOCS instead and
-# fails naming each one that differs. Where Chromium or the page is missing
+# fails naming each one that shows something else: the comparison
+# (screenshot_compare) lets pass the same text drawn otherwise (its glyphs'
+# grey levels and places a pixel or two apart, as another Chromium draws
+# them) and nothing that moves, adds or takes away a panel, a control or a
+# curve. Where Chromium or the page is missing
 # it says so and takes none (and fails in CI, which has them).
 set(missing "")
 if(NOT CHROMIUM OR NOT EXISTS "${CHROMIUM}")
@@ -37,10 +41,10 @@ endif()
 set(stale "")
 foreach(name advect_lab_page.png report.png)
     if(CHECK)
-        execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/shots/${name} ${DOCS}/${name}
-            RESULT_VARIABLE differs)
+        execute_process(COMMAND ${COMPARE} ${DOCS}/${name} ${WORK}/shots/${name}
+            RESULT_VARIABLE differs OUTPUT_VARIABLE verdict)
         if(NOT differs EQUAL 0)
-            list(APPEND stale ${name})
+            list(APPEND stale "${name}: ${verdict}")
         endif()
     else()
         file(COPY_FILE ${WORK}/shots/${name} ${DOCS}/${name})

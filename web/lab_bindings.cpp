@@ -244,19 +244,31 @@ val growth_curve(const std::string& name, double c)
     return typed_array(lab::trace_growth(scheme->amplification, c));
 }
 
+// A range of c as text ("0 < c <= 1", "none") and as its edge, which the
+// page marks on the slider's track: {text, courantMax, includesEnd}.
+val range_record(const lab::stable_range& range)
+{
+    val record = val::object();
+    record.set("text", lab::stable_range_text(range));
+    record.set("courantMax", range.courant_max);
+    record.set("includesEnd", range.includes_end);
+    return record;
+}
+
 // The range of c over which no mode grows, as advect_lab stability finds it
-// from the stability diagram ("0 < c <= 1"), of a linear scheme.
-std::string stable_range(const std::string& name)
+// from the stability diagram, of a linear scheme; null for another.
+val stable_range(const std::string& name)
 {
     const lab::lab_scheme* scheme = lab::find_scheme(name);
     if (!scheme || !scheme->linear || !scheme->amplification)
-        return "";
-    return lab::stable_range_text(lab::stable_courant_range(lab::stability_diagram(scheme->amplification)));
+        return val::null();
+    return range_record(lab::stable_courant_range(lab::stability_diagram(scheme->amplification)));
 }
 
 // What the library states of a nonlinear scheme marched with the time
 // integrator of that name (WENO5's), which has no G to find its range from:
-// {range: "0 < c <= 1", verdict}; null for a linear one.
+// its range with the verdict, {text, courantMax, includesEnd, verdict}; null
+// for a linear one.
 val stated_range(const std::string& name, const std::string& integrator_name)
 {
     const lab::lab_scheme* scheme = lab::find_scheme(name);
@@ -265,8 +277,7 @@ val stated_range(const std::string& name, const std::string& integrator_name)
     const lab::time_integrator_record* integrator = lab::find_time_integrator(integrator_name);
     const lab::stated_stability stated = lab::stated_nonlinear_stability(
         *scheme, integrator ? integrator->integrator : schemes::time_integrator::ssp_rk3);
-    val record = val::object();
-    record.set("range", lab::stable_range_text({.courant_max = stated.courant_max, .includes_end = true}));
+    val record = range_record({.courant_max = stated.courant_max, .includes_end = true});
     record.set("verdict", std::string(stated.verdict));
     return record;
 }

@@ -9,8 +9,8 @@
 #include <optional>
 #include <poll.h>
 #include <string>
-#include <sys/pidfd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace lab_output {
@@ -24,6 +24,19 @@ struct process_identity {
     unsigned long long start_time = 0; // clock ticks after boot, /proc/PID/stat's 22nd field
     uid_t user = 0;
 };
+
+// The two calls are made as system calls: the C library's <sys/pidfd.h>
+// declared its wrappers without C linkage in some of Debian 12's point
+// releases, where C++ then asks for names that no library defines.
+int open_process(pid_t pid)
+{
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0U));
+}
+
+void send_signal(int process, int signal)
+{
+    ::syscall(SYS_pidfd_send_signal, process, signal, static_cast<siginfo_t*>(nullptr), 0U);
+}
 
 std::optional<std::string> proc_text(pid_t pid, const char* what)
 {
@@ -104,7 +117,7 @@ void end_orphaned_drawing(int staging)
     };
     if (!number(pid) || !number(recorded.start_time) || !number(recorded.user) || pid <= 1 || recorded.user != ::getuid())
         return;
-    const unique_fd process{::pidfd_open(static_cast<pid_t>(pid), 0)};
+    const unique_fd process{open_process(static_cast<pid_t>(pid))};
     if (!process.valid())
         return;
     bool named_gnuplot = false;
@@ -117,7 +130,7 @@ void end_orphaned_drawing(int staging)
     if (::poll(&exited, 1, 0) != 0 || ::getpgid(static_cast<pid_t>(pid)) != static_cast<pid_t>(pid))
         return;
     ::kill(-static_cast<pid_t>(pid), SIGKILL);
-    ::pidfd_send_signal(process.get(), SIGKILL, nullptr, 0);
+    send_signal(process.get(), SIGKILL);
 }
 
 } // namespace lab_output

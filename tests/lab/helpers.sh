@@ -7,6 +7,34 @@ fail() {
     exit 1
 }
 
+# while_running PID COMMAND...: COMMAND again and again until it succeeds,
+# for as long as the process PID runs (a busy machine may take any time to
+# get there), and once more after it has ended; true when COMMAND succeeded.
+while_running() {
+    local watched=$1
+    shift
+    until "$@"; do
+        alive "$watched" || { "$@"; return; }
+        sleep 0.025
+    done
+}
+
+# Whether a path matching the glob PATTERN exists.
+exists() {
+    compgen -G "$1" >/dev/null
+}
+
+# The pid in DIR's lock, once the process PID (the run, or the tracer it
+# runs under) has written it there.
+lock_holder() {
+    local directory=$1 holder=''
+    holder_written() {
+        holder=$(tr -d ' \n' 2>/dev/null <"$directory/.advect_lab.lock")
+        [ -n "$holder" ]
+    }
+    while_running "$2" holder_written && echo "$holder"
+}
+
 run_lab() {
     "$lab" "$@" >"$scratch/stdout" 2>"$scratch/stderr"
 }

@@ -79,26 +79,10 @@ expect_no_staging() {
         fail "a staging directory was left: $(find "$results" -maxdepth 1 -name '.advect_lab-new-*')"
 }
 
-# wait_for PATTERN: until a path matching the glob PATTERN exists, for
-# at most 20 s; true when one does.
+# wait_for PATTERN PID: until a path matching the glob PATTERN exists, for
+# as long as the process PID runs; true when one does.
 wait_for() {
-    local tries
-    for ((tries = 0; tries < 800; tries++)); do
-        compgen -G "$1" >/dev/null && return 0
-        sleep 0.025
-    done
-    return 1
-}
-
-# The pid in the results directory's lock: the run that holds it.
-lock_holder() {
-    local holder tries
-    for ((tries = 0; tries < 400; tries++)); do
-        holder=$(tr -d ' \n' <"$results/.advect_lab.lock" 2>/dev/null)
-        [ -n "$holder" ] && echo "$holder" && return 0
-        sleep 0.025
-    done
-    return 1
+    while_running "$2" exists "$1"
 }
 
 # strace by its path: the runs it traces have no gnuplot on their PATH.
@@ -118,7 +102,18 @@ traced_lab() {
         >"$scratch/stdout" 2>"$scratch/stderr" &
     tracer=$!
     set +m
-    pid=$(lock_holder) || fail "the run never took the directory's lock"
+    pid=$(lock_holder "$results" "$tracer") || fail "the run never took the directory's lock"
+}
+
+# signalled_lab TRACE STRACE_OPTIONS ARGUMENT...: the lab under strace
+# (without gnuplot), with SIGINT, SIGTERM and SIGHUP at their defaults, its
+# trace in TRACE; the options inject the signal at a system call of the run.
+signalled_lab() {
+    local trace=$1 options=$2
+    shift 2
+    # shellcheck disable=SC2086
+    env --default-signal=INT,TERM,HUP PATH=/nonexistent "$strace" -qq -o "$trace" $options "$lab" "$@" \
+        --results-dir "$results" >"$scratch/stdout" 2>"$scratch/stderr"
 }
 
 case $scenario in
@@ -467,7 +462,8 @@ interrupted)
     set -m
     "$lab" compare --schemes upwind --points 20000 --until 1000 --results-dir "$results" >"$scratch/stdout" 2>"$scratch/stderr" &
     pid=$!
-    sleep 1
+    # Its staging directory is made before the march, which takes minutes.
+    wait_for "$results/.advect_lab-new-*" "$pid" || fail "the run never made its staging directory"
     kill -INT $pid
     wait $pid
     expect_status $? 130
@@ -480,11 +476,7 @@ interrupted)
     chmod +x "$scratch/bin/gnuplot"
     PATH=$scratch/bin:$PATH "$lab" compare "${quick[@]}" --results-dir "$results" >"$scratch/stdout" 2>"$scratch/stderr" &
     pid=$!
-    for ((tries = 0; tries < 400; tries++)); do
-        [ -s "$scratch/gnuplot.pid" ] && break
-        sleep 0.025
-    done
-    [ -s "$scratch/gnuplot.pid" ] || fail "gnuplot never started"
+    wait_for "$scratch/gnuplot.pid" "$pid" || fail "gnuplot never started"
     gnuplot_pid=$(cat "$scratch/gnuplot.pid")
     alive "$gnuplot_pid" || fail "gnuplot is not running when the interrupt comes"
     kill -INT $pid
@@ -494,38 +486,38 @@ interrupted)
     ! alive "$gnuplot_pid" || fail "gnuplot still runs after the interrupt"
     ;;
 interrupt-staged-write)
-    # SIGINT while the staged files are written, every open slowed as on a
-    # slow disk: the run ends by SIGINT, the earlier set stays, and the
-    # staging directory goes.
+    # SIGINT while the staged files are written: the run ends by SIGINT, the
+    # earlier set stays, and the staging directory goes.
     need_strace
     make_earlier_set
     # The same run, traced once, gives the number of the first open of a
-    # staged file; from that one on, every open is held for a second.
+    # staged file; the signal comes with the open after it, so that it
+    # finds the staged table written and the rest of the set still to come,
+    # however long the run took to get there.
     cp -a "$results" "$scratch/dry"
     PATH=/nonexistent "$strace" -qq -o "$scratch/openat.trace" -e trace=openat "$lab" compare "${quick[@]}" \
         --results-dir "$scratch/dry" >/dev/null 2>&1
     first=$(grep -n -m 1 -F '"comparison.csv", O_WRONLY|O_CREAT|O_EXCL' "$scratch/openat.trace" | cut -d: -f1)
     [ -n "$first" ] || fail "the traced run opened no staged table"
-    traced_lab "-e trace=openat -e inject=openat:delay_enter=1000000:when=$first+" compare "${quick[@]}"
-    wait_for "$results/.advect_lab-new-*/set/comparison.csv" || fail "the run never wrote its staged table"
-    kill -INT "$pid"
-    wait "$tracer"
+    signalled_lab "$scratch/interrupted.trace" "-e trace=openat -e inject=openat:signal=INT:when=$((first + 1))" \
+        compare "${quick[@]}"
     expect_status $? 130
+    # In the run itself, the staged table was opened before the signal came.
+    sed -n '/"comparison.csv", O_WRONLY|O_CREAT|O_EXCL/,$p' "$scratch/interrupted.trace" | grep -q -- '--- SIGINT' ||
+        fail "SIGINT came before the staged table was opened: $(grep -n -e SIGINT -e comparison.csv "$scratch/interrupted.trace")"
     expect_earlier_set
     ;;
 interrupt-renames)
     # SIGINT, SIGTERM and SIGHUP while the set is renamed into place, each
-    # rename slowed: the set is finished, whole, and the run ends by the
-    # signal, never with status 0.
+    # with the third rename (the journal's own is the first): the set is
+    # finished, whole, and the run ends by the signal, never with status 0.
     need_strace
     reference_set compare "${quick[@]}"
     for signal in INT TERM HUP; do
         rm -rf "$results"
         make_earlier_set
-        traced_lab "-e trace=renameat,renameat2 -e inject=renameat,renameat2:delay_exit=200000" compare "${quick[@]}"
-        wait_for "$results/.advect_lab-new-*/journal" || fail "the run never began its renames"
-        kill -"$signal" "$pid"
-        wait "$tracer"
+        signalled_lab /dev/null "-e trace=renameat,renameat2 -e inject=renameat,renameat2:signal=$signal:when=3" \
+            compare "${quick[@]}"
         expect_status $? $((128 + $(kill -l "$signal")))
         expect_reference_set "SIG$signal during the renames left a set that is not the new one"
     done
@@ -533,11 +525,16 @@ interrupt-renames)
 two-runs)
     # A second run into a directory that a run is renaming its set into
     # fails at once, naming the directory and the first run's pid; the
-    # first run's set is whole.
+    # first run's set is whole. The first run is stopped at its second
+    # rename, the staged table's, and goes on once the second run is done:
+    # until then it holds the directory however long the second run takes.
     need_strace
     reference_set compare "${quick[@]}"
-    traced_lab "-e trace=renameat,renameat2 -e inject=renameat,renameat2:delay_exit=200000" compare "${quick[@]}"
-    wait_for "$results/.advect_lab-new-*/journal" || fail "the first run never began its renames"
+    traced_lab "-e trace=renameat,renameat2 -e inject=renameat,renameat2:signal=STOP:when=2" compare "${quick[@]}"
+    table_renamed() {
+        exists "$results/.advect_lab-new-*/journal" && ! exists "$results/.advect_lab-new-*/set/comparison.csv"
+    }
+    while_running "$tracer" table_renamed || fail "the first run never renamed its table into place"
     PATH=/nonexistent "$lab" compare --schemes upwind --courant 0.5 --points 40 --until 0.2 --results-dir "$results" \
         >"$scratch/second.stdout" 2>"$scratch/second.stderr"
     second=$?
@@ -545,6 +542,7 @@ two-runs)
     grep -q -F "cannot write in $results: another advect_lab run (pid $pid) is writing its results there" \
         "$scratch/second.stderr" || fail "the second run says: $(cat "$scratch/second.stderr")"
     [ ! -s "$scratch/second.stdout" ] || fail "the refused run printed results"
+    kill -CONT "$pid"
     wait "$tracer"
     expect_status $? 0
     expect_reference_set "the first run's set is not whole"
@@ -566,11 +564,11 @@ killed-commit)
     pid=$!
     set +m
     # Its own staging directory, made once the killed one is dealt with.
-    for ((tries = 0; tries < 400; tries++)); do
+    own_staging_alone() {
         [ "$(find "$results" -maxdepth 1 -name '.advect_lab-new-*' | wc -l)" -eq 1 ] &&
-            [ -z "$(find "$results" -maxdepth 2 -path '*/.advect_lab-new-*/journal')" ] && break
-        sleep 0.025
-    done
+            [ -z "$(find "$results" -maxdepth 2 -path '*/.advect_lab-new-*/journal')" ]
+    }
+    while_running "$pid" own_staging_alone || fail "the run never made its own staging directory alone"
     kill -INT "$pid"
     wait "$pid"
     expect_status $? 130
@@ -584,7 +582,7 @@ killed-commit)
     chmod +x "$scratch/bin/gnuplot"
     PATH=$scratch/bin:$PATH "$lab" compare "${quick[@]}" --results-dir "$results" >"$scratch/stdout" 2>"$scratch/stderr" &
     pid=$!
-    wait_for "$scratch/gnuplot.pid" || fail "gnuplot never started"
+    wait_for "$scratch/gnuplot.pid" "$pid" || fail "gnuplot never started"
     kill -KILL "$pid"
     wait "$pid"
     expect_status $? 137

@@ -137,10 +137,10 @@ for note, row in zip(notes, final.values()):
 PY
     ;;
 report-interrupted)
-    # SIGTERM once the report's first section is done (the header of the
-    # second printed, and held there, as on a slow terminal): the run ends by
-    # the signal, and the earlier report stays exactly as it was, its page
-    # beside its own figures, with no staging directory behind.
+    # SIGTERM once the report's first section is done, at the write of the
+    # second section's header: the run ends by the signal, and the earlier
+    # report stays exactly as it was, its page beside its own figures, with
+    # no staging directory behind.
     strace=$(command -v strace) || skip "strace is not installed"
     results=$scratch/results
     run_report "$results"
@@ -150,29 +150,21 @@ report-interrupted)
     }
     tree "$results" >"$scratch/earlier"
     # The same run, traced once on a copy, gives the number of the write of
-    # the second section's header.
+    # the second section's header among the writes to standard output alone,
+    # which come in the same order on every run, however the threads that
+    # write the files are scheduled; the signal comes with that write, so
+    # nothing waits on the time the first section takes.
     cp -a "$results" "$scratch/dry"
-    PATH=/nonexistent "$strace" -qq -s 64 -o "$scratch/write.trace" -e trace=write "$lab" report \
-        --results-dir "$scratch/dry" >/dev/null 2>&1
+    PATH=/nonexistent "$strace" -qq -s 64 -o "$scratch/write.trace" -P "$scratch/dry.stdout" -e trace=write \
+        "$lab" report --results-dir "$scratch/dry" >"$scratch/dry.stdout" 2>/dev/null
     second=$(grep -n -m 1 -F '"\n== Fourier modes' "$scratch/write.trace" | cut -d: -f1)
     [ -n "$second" ] || fail "the traced report printed no second section"
-    set -m
-    # The header is held for 30 s, and the watch goes on for as long as the
-    # run does: a loaded machine may take long over the first section.
-    PATH=/nonexistent "$strace" -qq -o /dev/null -e trace=write -e inject=write:delay_exit=30000000:when=$second \
-        "$lab" report --results-dir "$results" >"$scratch/stdout" 2>"$scratch/stderr" &
-    tracer=$!
-    set +m
-    while kill -0 "$tracer" 2>/dev/null && ! grep -q -F '== Fourier modes' "$scratch/stdout"; do
-        sleep 0.025
-    done
-    grep -q -F '== Fourier modes' "$scratch/stdout" || fail "the report never began its second section"
-    pid=$(tr -d ' \n' <"$results/.advect_lab.lock")
-    [ -n "$pid" ] || fail "the report does not hold the directory's lock"
-    kill -TERM "$pid"
-    wait "$tracer"
+    PATH=/nonexistent "$strace" -qq -o /dev/null -P "$scratch/stdout" -e trace=write \
+        -e inject=write:signal=SIGTERM:when=$second \
+        "$lab" report --results-dir "$results" >"$scratch/stdout" 2>"$scratch/stderr"
     status=$?
     [ "$status" -eq 143 ] || fail "exit status $status after SIGTERM, expected 143"
+    grep -q -F '== Every scheme' "$scratch/stdout" || fail "the report ended before its first section"
     tree "$results" >"$scratch/now"
     cmp -s "$scratch/earlier" "$scratch/now" ||
         fail "the earlier report changed: $(diff "$scratch/earlier" "$scratch/now" | head -8)"

@@ -45,17 +45,6 @@ expect_stderr_has() {
     grep -q -F -- "$1" "$scratch/stderr" || fail "stderr holds '$(head -c 2000 "$scratch/stderr")', expected '$1' in it"
 }
 
-# The pid in DIR's lock once a run holds it, within 20 s.
-lock_holder() {
-    local holder tries
-    for ((tries = 0; tries < 800; tries++)); do
-        holder=$(tr -d ' \n' 2>/dev/null <"$1/.advect_lab.lock")
-        [ -n "$holder" ] && echo "$holder" && return 0
-        sleep 0.025
-    done
-    return 1
-}
-
 # start_long_run DIR: a compare into DIR that runs until end_long_run
 # interrupts it, once it holds DIR's lock; its pid in $long.
 start_long_run() {
@@ -64,7 +53,7 @@ start_long_run() {
         >"$scratch/long.stdout" 2>"$scratch/long.stderr" &
     long=$!
     set +m
-    lock_holder "$1" >/dev/null || fail "the run into $1 never took its lock"
+    lock_holder "$1" "$long" >/dev/null || fail "the run into $1 never took its lock"
 }
 
 end_long_run() {
@@ -87,7 +76,7 @@ nested-at-once)
     # set is whole, with no manifest of another set in its section.
     PATH=/nonexistent "$lab" report --results-dir "$results" >"$scratch/report.stdout" 2>"$scratch/report.stderr" &
     report=$!
-    holder=$(lock_holder "$results") || fail "the report never took its lock"
+    holder=$(lock_holder "$results" "$report") || fail "the report never took its lock"
     PATH=/nonexistent run_lab compare --schemes upwind --results-dir "$results/compare"
     expect_status $? 1
     expect_stderr_has "cannot write in $results/compare: another advect_lab run (pid $holder) is writing its results in $results"

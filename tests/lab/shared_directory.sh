@@ -172,8 +172,9 @@ pid-file-of-another-process)
     # user, as /proc shows them to anyone.
     "${as_victim[@]}" setsid sleep 600 &
     sleeper=$!
-    for ((tries = 0; tries < 200; tries++)); do
-        [ "$(cat "/proc/$sleeper/comm" 2>/dev/null)" = sleep ] && break
+    # Once it has become the sleep, however long a busy machine takes.
+    until [ "$(cat "/proc/$sleeper/comm" 2>/dev/null)" = sleep ]; do
+        kill -0 "$sleeper" 2>/dev/null || fail "the victim's sleep ended before it began"
         sleep 0.025
     done
     start=$(awk '{ sub(/^.*\) /, ""); print $20 }' "/proc/$sleeper/stat")
@@ -199,8 +200,8 @@ own-pid-file-not-gnuplot)
         chown -R $victim_id:$victim_id "$staging"
         (cd "$staging/set" && exec "${as_victim[@]}" setsid "$([ $impostor = sleep ] && command -v sleep || echo "$scratch/bin/gnuplot")" 600) &
         process=$!
-        for ((tries = 0; tries < 200; tries++)); do
-            [ "$(cat "/proc/$process/comm" 2>/dev/null)" = "$impostor" ] && break
+        until [ "$(cat "/proc/$process/comm" 2>/dev/null)" = "$impostor" ]; do
+            kill -0 "$process" 2>/dev/null || fail "the $impostor ended before it began"
             sleep 0.025
         done
         start=$(awk '{ sub(/^.*\) /, ""); print $20 }' "/proc/$process/stat")
@@ -303,12 +304,11 @@ swap-at-creation | swap-during-removal)
     log=$attacker/log
     "${as_attacker[@]}" "$attacker_program" "$scenario" "$shared" "$victim" "$log" 2>"$scratch/attacker.stderr" &
     attacking=$!
-    for ((tries = 0; tries < 400; tries++)); do
-        grep -q -x ready "$log" 2>/dev/null && break
+    # However long a busy machine takes to make the attacker's trees.
+    until grep -q -x ready "$log" 2>/dev/null; do
         kill -0 $attacking 2>/dev/null || fail "the attacker did not start: $(cat "$scratch/attacker.stderr")"
         sleep 0.025
     done
-    grep -q -x ready "$log" 2>/dev/null || fail "the attacker never began to watch"
     captures_wanted=$([ "$scenario" = swap-at-creation ] && echo 60 || echo 10)
     for ((run = 0; run < 400; run++)); do
         victim_run
@@ -344,8 +344,8 @@ parent-lock-of-another-user)
             "${as_attacker[@]}" bash -c "exec 9<'$shared/.advect_lab.lock' && flock -x 9 && exec sleep 600" \
                 >/dev/null 2>&1 &
             holding=$!
-            for ((tries = 0; tries < 400; tries++)); do
-                flock -n -s "$shared/.advect_lab.lock" true || break
+            while flock -n -s "$shared/.advect_lab.lock" true; do
+                kill -0 $holding 2>/dev/null || fail "the attacker could not hold the lock"
                 sleep 0.025
             done
             ;;

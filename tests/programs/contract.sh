@@ -12,7 +12,6 @@
 set -u
 
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-program_file=$(readlink -f "$program")
 scenario=$2
 name=$(basename "$program")
 here=$(cd "$(dirname "$0")" && pwd)
@@ -101,39 +100,25 @@ as_unprivileged() {
     fi
 }
 
-# interrupt_write SIGNAL KIND [STRACE_OPTION...]: runs the program with the
-# fsync of its new file held up for seconds, sends it SIGNAL while the new
-# file is open and sets `status` to the shell's status of the run. KIND is
-# what the new file must be meanwhile: `unnamed` or `named`. The signals
-# start at their default action, as a foreground run has them.
+# interrupt_write SIGNAL KIND [STRACE_OPTION...]: runs the program with
+# SIGNAL sent at the fsync of its new file, while the file is open and
+# written but not yet in place, and sets `status` to the shell's status of
+# the run. KIND is what the new file was made as, by the open before the
+# fsync: `unnamed` or `named`. The signals start at their default action, as
+# a foreground run has them; the signal comes with the call itself, so that
+# no watch has to catch the file open in time.
 interrupt_write() {
-    local signal=$1 kind=$2 new_file='' pid='' tracer child
+    local signal=$1 kind=$2 new_file
     shift 2
-    (cd "$run_dir" && exec env --default-signal=INT,TERM,HUP ASAN_OPTIONS=detect_leaks=0 \
-        strace -qq -o /dev/null -e trace=fsync,openat -e inject=fsync:delay_enter=8s "$@" "$program") \
-        >"$scratch/stdout" 2>"$scratch/stderr" &
-    tracer=$!
-    # Before it starts the program, strace forks short-lived children of its
-    # own to probe what ptrace can do, and on a loaded machine the watch may
-    # meet one; so the program is the tracer's child that runs the program's
-    # file. The file stays open for the whole delay, which a loaded machine
-    # may eat much of, so the watch goes on for as long as the run does.
-    while [ -z "$new_file" ] && kill -0 "$tracer" 2>/dev/null; do
-        sleep 0.025
-        pid=''
-        for child in $(cat "/proc/$tracer/task/$tracer/children" 2>/dev/null); do
-            [ "$(readlink "/proc/$child/exe")" = "$program_file" ] && pid=$child
-        done
-        [ -n "$pid" ] && new_file=$(find "/proc/$pid/fd" -lname "$run_dir/*" -printf '%l\n' 2>/dev/null)
-    done
-    [ -n "$new_file" ] || fail "the run ended before its new file was seen open (stderr: $(cat "$scratch/stderr"))"
-    case $kind in
-    unnamed) [[ $new_file == *' (deleted)' ]] ;;
-    named) [[ $new_file == "$run_dir/output.csv.new-$pid-"* ]] ;;
-    esac || { kill "$tracer"; fail "the new file is $new_file, expected it $kind"; }
-    kill -s "$signal" "$pid"
-    { wait "$tracer"; } 2>/dev/null
+    { (cd "$run_dir" && exec env --default-signal=INT,TERM,HUP ASAN_OPTIONS=detect_leaks=0 \
+        strace -qq -o "$scratch/interrupted.trace" -e trace=fsync,openat -e "inject=fsync:signal=$signal" "$@" \
+        "$program") >"$scratch/stdout" 2>"$scratch/stderr"; } 2>/dev/null
     status=$?
+    new_file=$(awk '/^fsync\(/ { exit } /^openat\(/ { open = $0 } END { print open }' "$scratch/interrupted.trace")
+    case $kind in
+    unnamed) [[ $new_file == *O_TMPFILE* && $new_file != *'= -1 '* ]] ;;
+    named) [[ $new_file =~ \"output\.csv\.new-[0-9]+- ]] ;;
+    esac || fail "the file open at the signal was made by $new_file, expected it $kind"
 }
 
 # shellcheck source=/dev/null

@@ -64,6 +64,12 @@ async function settled(page, timeout = 60000) {
         { timeout, polling: 50 });
 }
 
+// Until the analysis has found every linear scheme's stable range.
+async function rangesFound(page) {
+    await page.waitForFunction(() => !Array.from(document.querySelectorAll("#scheme-list .range"))
+        .some((range) => range.textContent === "…"), { timeout: 60000 });
+}
+
 // What #comparison-csv holds once a link's run=1 is through.
 async function published(page, timeout = 120000) {
     await page.waitForFunction(() => {
@@ -725,8 +731,7 @@ const scenarios = {
     // warning comes as advect_lab's at a c beyond it.
     "stable-ranges": async () => {
         const { browser, page, problems } = await openPage("schemes=minmod,upwind&courant=1.5");
-        await page.waitForFunction(() => !Array.from(document.querySelectorAll("#scheme-list .range"))
-            .some((range) => range.textContent === "…"), { timeout: 60000 });
+        await rangesFound(page);
         await settled(page);
         const ranges = await page.$$eval("#scheme-list .range", (list) => Object.fromEntries(
             list.map((range) => [range.id.replace("range-", ""), range.textContent])));
@@ -813,6 +818,92 @@ const scenarios = {
         check(results.resized > results.phone.canvas + 200, "the plot stayed " + results.resized + " px wide in a wider window");
         check(results.none.canvases === 0 && results.none.rows === 0 && results.none.legend === 0 && results.none.disabled
             && results.none.fault !== "", "with no scheme ticked the page keeps " + JSON.stringify(results.none));
+    },
+
+    // Nothing moves under the pointer or the finger: dragging c across
+    // every scheme's edge, by the mouse at a desktop's size and by a finger
+    // at a phone's, brings a line of warning each into a box of one height,
+    // and the slider stays where it is held; the track marks the chosen
+    // schemes' stability edges where the thumb crosses them, and reaches past
+    // the farthest, Beam-Warming's c = 2.
+    "fixed-under-pointer": async () => {
+        const browser = await launch();
+        for (const [name, viewport, from, to] of [["desktop", desktop, 0.9, 1.1], ["phone", phone, 0.7, 1.2]]) {
+            const { page, problems } = await openPage("courant=" + from + "&t=0.5", { viewport, browser });
+            await rangesFound(page);
+            await settled(page);
+            const slider = await page.$("#courant-slider");
+            const box = await slider.boundingBox();
+            const { min, max } = await slider.evaluate((element) => ({ min: Number(element.min), max: Number(element.max) }));
+            const at = (v) => box.x + 8 + ((v - min) / (max - min)) * (box.width - 16);
+            const y = box.y + box.height / 2;
+            const edges = await page.$$eval("#courant-marks .edge", (marks) => marks.map((mark) => {
+                const rectangle = mark.getBoundingClientRect();
+                return { edge: Number(mark.dataset.edge), x: (rectangle.left + rectangle.right) / 2 };
+            }));
+            const tops = [];
+            const topOf = () => page.$eval("#courant-slider", (element) => element.getBoundingClientRect().top);
+            const notices = () => page.$eval("#notices", (element) => element.getBoundingClientRect().height);
+            const heightBefore = await notices();
+            if (name === "desktop") {
+                await page.mouse.move(at(from), y);
+                await page.mouse.down();
+            } else {
+                await page.touchscreen.touchStart(at(from), y);
+            }
+            for (let i = 1; i <= 20; ++i) {
+                const x = at(from + ((to - from) * i) / 20);
+                if (name === "desktop") await page.mouse.move(x, y);
+                else await page.touchscreen.touchMove(x, y);
+                await pause(40);
+                tops.push(await topOf());
+            }
+            await settled(page);
+            tops.push(await topOf());
+            if (name === "desktop") await page.mouse.up();
+            else await page.touchscreen.touchEnd();
+            const state = await shown(page);
+            const after = { height: await notices(), bottom: (await slider.boundingBox()).y + box.height };
+            await page.close();
+            check(problems.length === 0, name + ": the page reported: " + problems.join("; "));
+            check(Math.abs(Number(state.c) - to) < 0.03, name + ": the drag left c at " + state.c);
+            check(state.warnings.length >= 10, name + ": only " + state.warnings.length + " warnings at c = " + state.c);
+            check(tops.every((top) => Math.abs(top - box.y) < 1), name + ": the held slider moved from y = " + box.y
+                + " to " + JSON.stringify(tops));
+            check(after.height === heightBefore, name + ": the warnings' box grew from " + heightBefore + " to " + after.height);
+            check(after.bottom <= viewport.height, name + ": the slider ends at y = " + after.bottom);
+            // Every scheme: edges at 1 and at Beam-Warming's 2, each where the
+            // thumb's centre is at that c, and the track reaching past 2.
+            check(JSON.stringify(edges.map((mark) => mark.edge)) === "[1,2]", name + ": the track marks " + JSON.stringify(edges));
+            for (const mark of edges)
+                check(Math.abs(mark.x - at(mark.edge)) < 2, name + ": the mark of c = " + mark.edge + " is at x = " + mark.x
+                    + ", the thumb there at " + at(mark.edge));
+            check(max > 2, name + ": the track ends at c = " + max);
+        }
+        // Beam-Warming alone: its edge marked, and a drag to the track's end
+        // takes c past it, with advect_lab's warning.
+        const { page, problems } = await openPage("schemes=beam-warming,upwind&courant=1.5", { browser });
+        await rangesFound(page);
+        await settled(page);
+        const max = await page.$eval("#courant-slider", (element) => Number(element.max));
+        await dragSlider(page, "#courant-slider", max, { steps: 20 });
+        await settled(page);
+        const state = await shown(page);
+        const edges = await page.$$eval("#courant-marks .edge", (marks) => marks.map((mark) => mark.textContent));
+        // Upwind alone: the track is the shortest, with upwind's edge alone.
+        await page.click("#scheme-beam-warming");
+        await settled(page);
+        const upwind = await page.evaluate(() => ({ max: Number(document.getElementById("courant-slider").max),
+            edges: Array.from(document.querySelectorAll("#courant-marks .edge"), (mark) => mark.textContent) }));
+        await browser.close();
+        check(problems.length === 0, "the page reported: " + problems.join("; "));
+        check(Number(state.c) > 2, "a drag to the track's end left c at " + state.c);
+        const expected = nativeCompare({ schemes: "beam-warming", courant: state.c, until: 0.05, outputs: 1 }).stderr.split("\n")
+            .find((line) => line.startsWith("advect_lab: warning: beam-warming"))?.slice("advect_lab: ".length);
+        check(expected && state.warnings.includes(expected), "past c = 2 the page warns " + JSON.stringify(state.warnings)
+            + ", advect_lab " + expected);
+        check(JSON.stringify(edges) === '["1","2"]', "Beam-Warming and upwind's track marks " + JSON.stringify(edges));
+        check(upwind.max === 2 && JSON.stringify(upwind.edges) === '["1"]', "upwind alone has the track " + JSON.stringify(upwind));
     },
 
     // The experiments to try are the README's own examples: each link's

@@ -32,6 +32,9 @@ fi
 
 [ -n "${CHROMIUM:-}" ] && [ -x "$CHROMIUM" ] || skip_or_fail "chromium is not installed (Debian: apt-get install chromium)"
 [ -f "$PAGE_DIR/advect_lab.html" ] || skip_or_fail "the page was not built in $PAGE_DIR"
+if [ "$1" = screenshot-comparison ]; then
+    exec node "$(dirname "$0")/screenshot_plants.cjs"
+fi
 status=0
 node "$(dirname "$0")/page_test.cjs" "$1" || status=$?
 if [ "$status" = 0 ] && [ "$1" = screenshot ] && [ -n "${SCREENSHOT_COPY:-}" ]; then

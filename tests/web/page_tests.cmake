@@ -31,8 +31,13 @@ else()
         USES_TERMINAL_BUILD ON)
 endif()
 
+# Whether a screenshot shows what the README's does, tolerant of another
+# browser's drawing of text (screenshot_compare.cpp says how far).
+add_executable(screenshot_compare ${CMAKE_CURRENT_LIST_DIR}/screenshot_compare.cpp)
+target_link_libraries(screenshot_compare PRIVATE PkgConfig::libpng advect_warnings)
+
 set(page_test_environment
-    "PAGE_DIR=${page_build}" "PAGE_MISSING=${page_missing}" "CHROMIUM=${CHROMIUM_PROGRAM}"
+    "SCREENSHOT_COMPARE=$<TARGET_FILE:screenshot_compare>" "PAGE_DIR=${page_build}" "PAGE_MISSING=${page_missing}" "CHROMIUM=${CHROMIUM_PROGRAM}"
     "ADVECT_LAB=$<TARGET_FILE:advect_lab>" "NODE_PATH=${page_build}/web/npm/node_modules"
     "README=${PROJECT_SOURCE_DIR}/README.md")
 
@@ -68,15 +73,20 @@ add_page_test("the page's next output time, time scrubber, u(x) CSV and PNG give
 add_page_test("the page gives each scheme its stable range of c and advect_lab's warnings beyond it" stable-ranges)
 add_page_test("the page keeps the plot and the c slider on screen at 1280x800 and 390x844, scrolls only its table sideways and clears an empty choice"
     layout)
+add_page_test("the page keeps its warnings in a box of one height and the held c slider in its place, marks the chosen schemes' stability edges on the track and reaches past the farthest"
+    fixed-under-pointer)
 add_page_test("the page's experiments to try are the README's own examples and open by a click" experiments)
 add_page_test("the page's screenshot shows every chosen scheme's curve" screenshot)
+add_page_test("the README's screenshots' comparison passes text drawn otherwise and fails on a panel missing, a control moved, five schemes of six or another layout"
+    screenshot-comparison)
 
 # The README's two browser screenshots, of the page this build makes and of
 # the report advect_lab writes: the docs target takes them into docs/ with
 # the figures, and a test fails when they are no longer what the build shows.
 set(screenshot_arguments -DLAB=$<TARGET_FILE:advect_lab> -DNODE=${NODE_PROGRAM} -DCHROMIUM=${CHROMIUM_PROGRAM}
     -DPAGE_DIR=${page_build} -DNODE_PATH=${page_build}/web/npm/node_modules
-    -DSCRIPT=${PROJECT_SOURCE_DIR}/web/screenshots.cjs -DDOCS=${PROJECT_SOURCE_DIR}/docs)
+    -DSCRIPT=${PROJECT_SOURCE_DIR}/web/screenshots.cjs -DDOCS=${PROJECT_SOURCE_DIR}/docs
+    -DCOMPARE=$<TARGET_FILE:screenshot_compare>)
 if(TARGET advect_lab_page_build AND TARGET docs)
     add_custom_target(docs_screenshots
         COMMAND ${CMAKE_COMMAND} ${screenshot_arguments} -DWORK=${PROJECT_BINARY_DIR}/docs_screenshots

@@ -145,7 +145,69 @@
         }
         function moveSlider(text) {
             const c = lab.readNumber(String(text));
-            if (c !== null) $("courant-slider").value = String(Math.min(2, Math.max(0.05, c)));
+            const slider = $("courant-slider");
+            if (c !== null) slider.value = String(Math.min(Number(slider.max), Math.max(Number(slider.min), c)));
+        }
+
+        // The slider's track: an edge mark at each chosen scheme's largest
+        // stable c (its stability diagram's, or the range stated for a
+        // nonlinear scheme), and a track that reaches past the farthest edge,
+        // so that every edge can be crossed by the slider. While the slider is
+        // held the track keeps its scale and the slider its place on screen.
+        const stableEdges = new Map(); // name -> {courantMax, includesEnd}, once known
+        const shortestTrack = 2;
+        let sliderHeld = null; // {top}: where the held slider was on screen
+        function trackEnd(names) {
+            const farthest = Math.max(0, ...names.map((name) => (stableEdges.get(name) || { courantMax: 0 }).courantMax));
+            // A quarter past the farthest edge, to a tenth.
+            return Math.max(shortestTrack, Math.ceil(12.5 * farthest) / 10);
+        }
+        function drawTrackMarks() {
+            if (sliderHeld) return;
+            const slider = $("courant-slider");
+            const end = trackEnd(chosenOrder);
+            if (Number(slider.max) !== end) {
+                slider.max = String(end);
+                moveSlider($("courant").value);
+            }
+            const min = Number(slider.min);
+            const byEdge = new Map();
+            for (const name of chosenOrder) {
+                const edge = stableEdges.get(name);
+                if (!edge || !(edge.courantMax > 0)) continue;
+                const key = edge.courantMax;
+                if (!byEdge.has(key)) byEdge.set(key, []);
+                byEdge.get(key).push(titleOf(name) + (edge.includesEnd ? " (c ≤ " : " (c < ") + lab.roundTripText(key) + ")");
+            }
+            const marks = [...byEdge].sort((a, b) => a[0] - b[0]).map(([edge, schemes]) => {
+                const mark = document.createElement("span");
+                mark.className = "edge";
+                mark.dataset.edge = String(edge);
+                mark.style.left = (100 * (edge - min) / (end - min)) + "%";
+                mark.textContent = lab.roundTripText(edge);
+                mark.title = "stable up to here: " + schemes.join(", ");
+                return mark;
+            });
+            const marksBox = $("courant-marks");
+            marksBox.replaceChildren(...marks);
+            marksBox.setAttribute("aria-label", marks.length ? "The chosen schemes' stability edges: "
+                + marks.map((mark) => "c = " + mark.textContent + " for " + mark.title.slice("stable up to here: ".length))
+                    .join("; ") : "No chosen scheme has a stability edge");
+        }
+        function holdSlider() {
+            sliderHeld = { top: $("courant-slider").getBoundingClientRect().top };
+        }
+        function releaseSlider() {
+            if (!sliderHeld) return;
+            sliderHeld = null;
+            drawTrackMarks();
+        }
+        // Whatever changed above it, the held slider stays where the pointer
+        // or the finger has it.
+        function keepSliderInPlace() {
+            if (!sliderHeld) return;
+            const moved = $("courant-slider").getBoundingClientRect().top - sliderHeld.top;
+            if (Math.abs(moved) >= 0.5) window.scrollBy(0, moved);
         }
 
         // An empty number, or an empty text with a default of the lab's own
@@ -525,6 +587,7 @@
                 cells[1].className = entry.diverged ? "diverged" : "";
             });
             drawWarnings();
+            keepSliderInPlace();
         }
 
         // The warnings, in the command line's words where it has them: a
@@ -553,9 +616,13 @@
             const joined = texts.join("\n");
             if (joined === warningsShown) return;
             warningsShown = joined;
+            // More than the box shows: how many, beside the box's scroll.
+            const lines = texts.length + ($("end-time-note").textContent ? 1 : 0);
+            $("warning-count").textContent = lines > 3 ? texts.length + " warnings, scroll for all" : "";
             $("warnings").replaceChildren(...texts.map((text) => {
                 const item = document.createElement("li");
                 item.textContent = text;
+                item.title = text;
                 if (text.startsWith("warning: ")) item.className = "unstable-warning";
                 return item;
             }));
@@ -574,8 +641,9 @@
             for (const scheme of catalogue) {
                 const stated = lab.statedRange(scheme.name, $("time-integrator").value);
                 if (stated) {
-                    $("range-" + scheme.name).textContent = stated.range.replace("<=", "≤") + ", as stated";
+                    $("range-" + scheme.name).textContent = stated.text.replace("<=", "≤") + ", as stated";
                     $("range-" + scheme.name).title = stated.verdict;
+                    stableEdges.set(scheme.name, { courantMax: stated.courantMax, includesEnd: stated.includesEnd });
                 }
                 const warning = c !== null && Number.isFinite(c) && c > 0 ? instabilityWarning(scheme.name, c) : "";
                 $("unstable-" + scheme.name).textContent = warning === "" ? ""
@@ -698,6 +766,7 @@
             $("end-time-note").textContent = "";
             warningsShown = "";
             $("warnings").replaceChildren();
+            $("warning-count").textContent = "";
         }
 
         function gotoLevel(level, label) {
@@ -721,6 +790,7 @@
             $("expression-message").textContent = fault && fault.field === "profile" ? message : "";
             $("experiment-fault").textContent = fault && fault.field !== "profile" ? message : "";
             drawSchemeMarks(fault && fault.field === "courant" ? null : lab.readNumber(String(settings.courant)));
+            drawTrackMarks();
             if (fault) {
                 stopPlaying();
                 setRunnable(false);
@@ -736,6 +806,7 @@
             $("end-time-note").textContent = state.grid.note || "";
             $("time-scrubber").max = String(state.grid.steps);
             drawWarnings();
+            keepSliderInPlace();
             scheduleUrl();
             startRun();
             return true;
@@ -1017,7 +1088,10 @@
                 break;
             case "range": {
                 const range = $("range-" + message.name);
-                if (range) range.textContent = message.range === "none" ? "stable for no c" : message.range.replace("<=", "≤");
+                if (range) range.textContent = message.range.text === "none" ? "stable for no c"
+                    : message.range.text.replace("<=", "≤");
+                stableEdges.set(message.name, message.range);
+                drawTrackMarks();
                 break;
             }
             case "csv":
@@ -1083,6 +1157,9 @@
                 experimentChanged();
             });
         });
+        $("courant-slider").addEventListener("pointerdown", holdSlider);
+        for (const type of ["pointerup", "pointercancel"]) window.addEventListener(type, releaseSlider);
+        $("courant-slider").addEventListener("change", releaseSlider);
         $("courant").addEventListener("input", () => {
             moveSlider($("courant").value);
             experimentChanged();
