@@ -6,6 +6,7 @@
 #include "lab_output/console.h"
 #include "advect_lab/result_texts.h"
 #include "advect_lab/run_support.h"
+#include "lab_output/interruption.h"
 #include "lab/correctly_rounded.h"
 #include "lab/dispersion.h"
 #include "lab/stability.h"
@@ -453,9 +454,17 @@ stability_record run_stability(const stability_options& settings)
     stability_record record{.courant_number = c, .every_scheme = options.schemes.empty(),
                             .setting = *lab::choose_dispersion_setting(options),
                             .analyses = {}, .files = {}};
+    // The measuring runs of a large grid take long: an interrupt ends them
+    // within a step, as it ends a comparison's march.
+    lab_output::catch_interrupting_signals();
+    record.setting.stop_requested = [] { return lab_output::interrupting_signal() != 0; };
     const lab::dispersion_setting& setting = record.setting;
-    for (const lab::lab_scheme* scheme : schemes)
-        record.analyses.push_back(lab::analyse_scheme(*scheme, setting));
+    try {
+        for (const lab::lab_scheme* scheme : schemes)
+            record.analyses.push_back(lab::analyse_scheme(*scheme, setting));
+    } catch (const lab::measurement_stopped&) {
+        lab_output::end_by_interrupting_signal();
+    }
     const std::vector<const lab::scheme_stability*> linear = linear_ones(record.analyses);
     std::vector<const lab::scheme_stability*> every;
     for (const lab::scheme_stability& analysis : record.analyses)
