@@ -254,6 +254,29 @@ many-outputs-memory)
     done
     [ $refused -gt 0 ] && [ $fitted -gt 0 ] || fail "$refused limits refused the run and $fitted let it fit"
     ;;
+memory-available)
+    # A run that needs more memory than the machine has available now,
+    # though less than all it has, is refused before its march, naming what
+    # is available. The data limit keeps a run that went ahead from taking
+    # that memory from the machine's other users.
+    available=$(awk '/^MemAvailable:/ { print int($2 / 1024) }' /proc/meminfo)
+    total=$(awk '/^MemTotal:/ { print int($2 / 1024) }' /proc/meminfo)
+    [ -n "$available" ] && [ $((total - available)) -gt 1024 ] ||
+        { echo "this machine has all its memory available; skipped"; exit 77; }
+    # 20000 output times of J = 100000 take 26607 MB: the output times for
+    # half-way between.
+    outputs=$(((available + total) / 2 * 20000 / 26607))
+    earlier_set
+    (ulimit -d 1000000 && ADVECT_LAB_THREADS=1 PATH=/nonexistent exec "$lab" compare --schemes upwind \
+        --points 100000 --until 8000 --outputs $outputs --results-dir "$results") >"$scratch/stdout" 2>"$scratch/stderr"
+    expect_status $? 1
+    grep -q -E '^advect_lab: cannot run: the run needs [0-9]+ MB of memory and this machine has [0-9]+ MB available$' \
+        "$scratch/stderr" || fail "$outputs outputs were not refused for the memory available: $(head -c 500 "$scratch/stderr")"
+    needed=$(sed -n 's/^advect_lab: cannot run: the run needs \([0-9]*\) MB.*/\1/p' "$scratch/stderr")
+    [ "$needed" -lt "$total" ] || fail "the run needs $needed MB, not less than the machine's $total MB"
+    expect_unchanged "$results" "$scratch/earlier"
+    expect_no_staging "$results"
+    ;;
 report-memory)
     # A report under address-space limits: it runs every section, or is
     # refused before the first with the memory it needs; it never stops
