@@ -114,6 +114,17 @@ nested-fresh)
     PATH=/nonexistent run_lab compare --schemes upwind --points 40 --until 0.2 --results-dir "$results"
     expect_status $? 0
     ;;
+manifest-without-header)
+    # A manifest whose first line is not the lab's header, one a user wrote
+    # by hand, lists nothing: a run takes away none of the files it names,
+    # its first line included.
+    earlier_set
+    printf 'my notes\n' >"$results/notes.txt"
+    printf 'notes.txt\ncomparison.csv\n' >"$results/.advect_lab-manifest"
+    PATH=/nonexistent run_lab "${quick[@]}" --results-dir "$results"
+    expect_status $? 0
+    [ "$(cat "$results/notes.txt" 2>/dev/null)" = 'my notes' ] || fail "notes.txt, the first line of a manifest without its header, was taken away"
+    ;;
 nested-after)
     # A compare into the section of a report made earlier is refused,
     # saying which report it belongs to, and the report stays as it was.
