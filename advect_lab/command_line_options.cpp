@@ -5,7 +5,7 @@ namespace advect_lab {
 void add_experiment_options(CLI::App& command, lab::experiment_options& options, lab::option_uses run)
 {
     for (const lab::option_descriptor& option : lab::experiment_option_table) {
-        if ((option.used_by & run) == 0)
+        if (!option.offered(run, lab::on_command_line))
             continue;
         const auto set = [&options, &option](const std::string& text) {
             if (const lab::or_fault<void> checked = lab::set_option(options, option, text); !checked)

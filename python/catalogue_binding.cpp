@@ -65,7 +65,7 @@ const std::vector<scheme_entry>& catalogue_entries()
 
 void add_catalogue(py::module_& module)
 {
-    py::class_<scheme_entry>(module, "Scheme", "One scheme of the lab's catalogue.")
+    result_class<scheme_entry>(module, "Scheme", "One scheme of the lab's catalogue.")
         .def_readonly("name", &scheme_entry::name, "the name every function takes, as --schemes does")
         .def_readonly("title", &scheme_entry::title, "the name tables and figures show")
         .def_readonly("stencil", &scheme_entry::stencil,
@@ -86,6 +86,7 @@ void add_catalogue(py::module_& module)
         .def_readonly("verdict", &scheme_entry::verdict,
                       "a nonlinear scheme's stability as the lab states it; empty for a linear one, whose verdict "
                       "at a c advect_lab.stability gives")
+        .pickled()
         .def("__repr__", [](const scheme_entry& entry) {
             return "Scheme(name='" + entry.name + "', title='" + entry.title + "', levels="
                    + std::to_string(entry.levels) + ", linear=" + (entry.linear ? "True" : "False")

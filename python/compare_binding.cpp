@@ -18,6 +18,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace py = pybind11;
@@ -40,7 +42,7 @@ struct comparison {
     py::array_t<double> exact;
     py::dict measures;
     py::dict largest_error_curve;
-    std::vector<lab::scheme_outcome> outcomes;
+    std::string csv; // comparison.csv's text
 };
 
 constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
@@ -89,7 +91,7 @@ py::dict curve_of(const lab::scheme_outcome& outcome)
     return curve;
 }
 
-py::object compare(const lab::experiment_options& options)
+py::object compare(const lab::experiment_options& options, const py::dict&)
 {
     lab::or_fault<lab::experiment> chosen = lab::choose_experiment(options);
     if (!chosen)
@@ -97,6 +99,11 @@ py::object compare(const lab::experiment_options& options)
     const lab::experiment settings = std::move(*chosen);
     const lab::experiment_grid grid = lab::lay_out_grid(settings);
     warn_if_unstable(settings);
+    // The command line's note on a T that steps of dt do not reach, on the
+    // user's line.
+    if (const std::optional<std::string> note = lab::end_time_note(settings, grid))
+        if (PyErr_WarnEx(PyExc_UserWarning, note->c_str(), 2) != 0)
+            throw py::error_already_set();
 
     // Every array is made before the run, and the run's thread writes each
     // level's row as it shows it; the rows it never shows, a scheme's after it
@@ -121,7 +128,7 @@ py::object compare(const lab::experiment_options& options)
                       .exact = py::array_t<double>({rows, points}),
                       .measures = {},
                       .largest_error_curve = {},
-                      .outcomes = {}};
+                      .csv = {}};
     for (py::ssize_t j = 0; j < points; ++j)
         result.x.mutable_at(j) = common::grid_position(static_cast<int>(j), grid.grid_spacing);
     for (py::ssize_t k = 0; k < rows; ++k)
@@ -166,7 +173,7 @@ py::object compare(const lab::experiment_options& options)
         result.measures[name] = measures_of(outcome);
         result.largest_error_curve[name] = curve_of(outcome);
     }
-    result.outcomes = std::move(run.schemes);
+    result.csv = lab::format_comparison_csv(lab::run_kind::compare, run.schemes);
     return py::cast(std::move(result));
 }
 
@@ -199,7 +206,7 @@ constexpr const char* compare_returns = R"(Returns a Comparison:
 
 void add_compare(py::module_& module)
 {
-    py::class_<comparison>(module, "Comparison", "One experiment's run, as advect_lab.compare returns it.")
+    result_class<comparison>(module, "Comparison", "One experiment's run, as advect_lab.compare returns it.")
         .def_readonly("caption", &comparison::caption, "the experiment as the figures' titles name it")
         .def_readonly("steps", &comparison::steps, "N, the steps to the end time")
         .def_readonly("time_step", &comparison::time_step, "dt = (c dx) / a")
@@ -214,19 +221,22 @@ void add_compare(py::module_& module)
         .def_readonly("measures", &comparison::measures, "every measure of each scheme at each output time")
         .def_readonly("largest_error_curve", &comparison::largest_error_curve,
                       "the largest and the L1 error of each scheme at the measured levels")
+        .keeps(&comparison::csv)
+        .pickled()
         .def(
             "to_csv",
-            [](const comparison& result) {
-                return lab::format_comparison_csv(lab::run_kind::compare, result.outcomes);
-            },
+            [](const comparison& result) { return result.csv; },
             "comparison.csv's text: one row per scheme and output time, every number in full precision")
         .def("__repr__", [](const comparison& result) {
-            return "<Comparison of " + std::to_string(result.outcomes.size()) + " schemes: " + result.caption + ">";
+            return "<Comparison of " + std::to_string(result.titles.size()) + " schemes: " + result.caption + ">";
         });
 
     add_run_function(module, {.name = "compare",
+                              .positional = {},
                               .run = lab::in_comparison,
                               .defaults = lab::experiment_options{},
+                              .keywords = {},
+                              .returns_type = "Comparison",
                               .summary = compare_summary,
                               .returns = compare_returns,
                               .body = compare});

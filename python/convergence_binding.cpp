@@ -35,7 +35,7 @@ struct convergence_result {
     py::dict orders = py::dict();
 };
 
-py::object convergence(const lab::experiment_options& options)
+py::object convergence(const lab::experiment_options& options, const py::dict&)
 {
     const lab::or_fault<lab::experiment> chosen = lab::choose_study(options);
     if (!chosen)
@@ -137,7 +137,7 @@ constexpr const char* convergence_returns = R"(Returns a Convergence:
 
 void add_convergence(py::module_& module)
 {
-    py::class_<convergence_result>(module, "Convergence", "A refinement study, as advect_lab.convergence returns it.")
+    result_class<convergence_result>(module, "Convergence", "A refinement study, as advect_lab.convergence returns it.")
         .def_readonly("caption", &convergence_result::caption, "the experiment as the figure's title names it")
         .def_readonly("schemes", &convergence_result::schemes, "the schemes' names, in the order asked for")
         .def_readonly("titles", &convergence_result::titles, "each scheme's title")
@@ -149,14 +149,18 @@ void add_convergence(py::module_& module)
         .def_readonly("end_time", &convergence_result::end_time, "N dt of each grid, where its error is measured")
         .def_readonly("errors", &convergence_result::errors, "each scheme's errors at the end time on each grid")
         .def_readonly("orders", &convergence_result::orders, "each scheme's orders between neighbouring grids")
+        .pickled()
         .def("__repr__", [](const convergence_result& study) {
             return "<Convergence of " + std::to_string(py::len(study.schemes)) + " schemes on "
                    + std::to_string(study.points.size()) + " grids: " + study.caption + ">";
         });
 
     add_run_function(module, {.name = "convergence",
+                              .positional = {},
                               .run = lab::in_convergence,
                               .defaults = lab::convergence_defaults(),
+                              .keywords = {},
+                              .returns_type = "Convergence",
                               .summary = convergence_summary,
                               .returns = convergence_returns,
                               .body = convergence});

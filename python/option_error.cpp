@@ -1,5 +1,7 @@
 #include "lab_python/option_error.h"
 
+#include "lab/decimal_number.h"
+#include "lab/experiment_options.h"
 #include "lab_python/bindings.h"
 
 #include <pybind11/eval.h>
@@ -20,7 +22,8 @@ class OptionError(ValueError):
 
     option: the keyword at fault, as the function takes it ("courant",
             "mpdata_passes"); message: the lab's reason, as the command line
-            gives it for the same value.
+            gives it for the same value, its range in the keyword's name
+            ("0 < courant <= 10" where the command line says C).
     """
 
     def __init__(self, option, message):
@@ -53,9 +56,34 @@ void raise_option_error(std::string_view option, std::string_view message)
     throw py::error_already_set();
 }
 
+namespace {
+
+// The library names an option's value by the command line's symbol ("the
+// range 0 < C <= 10", "takes a P"); Python names it by its keyword.
+std::string in_keyword_words(const lab::fault& why_not, const std::string& keyword)
+{
+    const lab::option_descriptor* option = lab::find_option(why_not.option);
+    if (option == nullptr)
+        return why_not.message;
+    std::string message = why_not.message;
+    const auto replace = [&message](const std::string& from, const std::string& to) {
+        if (const std::size_t at = message.find(from); at != std::string::npos)
+            message.replace(at, from.size(), to);
+    };
+    if (option->takes_number())
+        replace(lab::range_text(option->range, option->value_name), lab::range_text(option->range, keyword));
+    replace("takes a " + std::string(option->value_name) + ",", "takes a " + keyword + ",");
+    return message;
+}
+
+} // namespace
+
 void raise_fault(const lab::fault& why_not, std::string_view fallback)
 {
-    raise_option_error(why_not.option.empty() ? std::string(fallback) : keyword_of(why_not.option), why_not.message);
+    if (why_not.option.empty())
+        raise_option_error(fallback, why_not.message);
+    const std::string keyword = keyword_of(why_not.option);
+    raise_option_error(keyword, in_keyword_words(why_not, keyword));
 }
 
 void add_option_error(py::module_& module)

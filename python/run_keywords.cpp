@@ -1,6 +1,7 @@
 #include "lab_python/run_keywords.h"
 
 #include "lab_python/option_error.h"
+#include "lab_python/thread_limit.h"
 
 #include <algorithm>
 #include <vector>
@@ -15,7 +16,7 @@ std::vector<const lab::option_descriptor*> options_of(lab::option_uses run)
 {
     std::vector<const lab::option_descriptor*> taken;
     for (const lab::option_descriptor& option : lab::experiment_option_table)
-        if ((option.used_by & run) != 0)
+        if (option.offered(run, lab::in_python))
             taken.push_back(&option);
     return taken;
 }
@@ -40,28 +41,6 @@ py::object default_of(const lab::experiment_options& defaults, const lab::option
     if (is_scheme_list(option) && text.empty())
         return py::none();
     return py::str(text);
-}
-
-[[noreturn]] void wrong_type(const char* function, const std::string& keyword, const char* wanted, py::handle value)
-{
-    throw py::type_error(std::string(function) + "() argument '" + keyword + "' must be " + wanted + ", not "
-                         + std::string(py::str(py::type::handle_of(value).attr("__name__"))));
-}
-
-// A number: a Python int or float, or anything with __float__ or __index__
-// (numpy's scalars), but not a bool, which would read as 0 or 1.
-double number_of(const char* function, const std::string& keyword, py::handle value)
-{
-    if (PyBool_Check(value.ptr()) || PyUnicode_Check(value.ptr()) || PyBytes_Check(value.ptr()))
-        wrong_type(function, keyword, "a number", value);
-    const double number = PyFloat_AsDouble(value.ptr());
-    if (number == -1.0 && PyErr_Occurred()) {
-        if (!PyErr_ExceptionMatches(PyExc_TypeError))
-            throw py::error_already_set();
-        PyErr_Clear();
-        wrong_type(function, keyword, "a number", value);
-    }
-    return number;
 }
 
 // A text; the schemes also as a list or tuple of names.
@@ -114,6 +93,18 @@ std::string wrapped(const std::string& text, const std::string& indent, std::siz
     return lines + indent + line + "\n";
 }
 
+// The keyword's type as a signature shows it.
+std::string annotation_of(const lab::option_descriptor& option)
+{
+    if (is_scheme_list(option))
+        return "Union[str, Sequence[str], None]";
+    if (option.number != nullptr)
+        return "float";
+    if (option.whole_number != nullptr)
+        return option.automatic.empty() ? "int" : "Optional[int]";
+    return "str";
+}
+
 std::string docstring_of(const run_function& function, const std::vector<const lab::option_descriptor*>& taken)
 {
     std::string doc = function.summary + "\n\nKeywords, the command line's options of the same names:\n";
@@ -122,6 +113,10 @@ std::string docstring_of(const run_function& function, const std::vector<const l
         doc += "\n    " + keyword_of(option->name) + "=" + std::string(py::repr(fallback)) + "\n"
                + wrapped(lab::option_help(*option), "        ", 68);
     }
+    doc += "\n    threads=None\n"
+           + wrapped("at most this many threads for the call; None: ADVECT_LAB_THREADS's number, or every core "
+                     "where it is unset. The bits are the same on any number.",
+                     "        ", 68);
     if (!function.returns.empty())
         doc += "\n" + function.returns;
     return doc;
@@ -129,36 +124,74 @@ std::string docstring_of(const run_function& function, const std::vector<const l
 
 } // namespace
 
+[[noreturn]] void wrong_type(const char* function, const std::string& keyword, const char* wanted, py::handle value)
+{
+    throw py::type_error(std::string(function) + "() argument '" + keyword + "' must be " + wanted + ", not "
+                         + std::string(py::str(py::type::handle_of(value).attr("__name__"))));
+}
+
+double number_of(const char* function, const std::string& keyword, py::handle value)
+{
+    if (PyBool_Check(value.ptr()) || PyUnicode_Check(value.ptr()) || PyBytes_Check(value.ptr()))
+        wrong_type(function, keyword, "a number", value);
+    const double number = PyFloat_AsDouble(value.ptr());
+    if (number == -1.0 && PyErr_Occurred()) {
+        if (!PyErr_ExceptionMatches(PyExc_TypeError))
+            throw py::error_already_set();
+        PyErr_Clear();
+        wrong_type(function, keyword, "a number", value);
+    }
+    return number;
+}
+
 void add_run_function(py::module_& module, run_function function)
 {
     const std::vector<const lab::option_descriptor*> taken = options_of(function.run);
     py::list defaults;
+    const auto parameter = [&defaults](const std::string& name, const std::string& annotation, py::object fallback) {
+        std::string text = name + ": " + annotation;
+        if (fallback) {
+            text += " = _defaults[" + std::to_string(defaults.size()) + "]";
+            defaults.append(std::move(fallback));
+        }
+        return text;
+    };
     std::string parameters;
-    for (std::size_t i = 0; i < taken.size(); ++i) {
-        defaults.append(default_of(function.defaults, *taken[i]));
-        parameters += ", " + keyword_of(taken[i]->name) + "=_defaults[" + std::to_string(i) + "]";
-    }
+    for (const own_argument& argument : function.positional)
+        parameters += parameter(argument.name, argument.annotation, argument.fallback) + ", ";
+    parameters += "*";
+    for (const lab::option_descriptor* option : taken)
+        parameters += ", " + parameter(keyword_of(option->name), annotation_of(*option), default_of(function.defaults, *option));
+    for (const own_argument& argument : function.keywords)
+        parameters += ", " + parameter(argument.name, argument.annotation, argument.fallback);
+    parameters += ", " + parameter("threads", "Optional[int]", py::none());
+
     const std::string doc = docstring_of(function, taken);
     const py::cpp_function run(
-        [function, taken](const py::dict& given) {
-            lab::experiment_options options = function.defaults;
+        [name = function.name, defaults = function.defaults, taken, body = function.body](const py::dict& given) {
+            lab::experiment_options options = defaults;
             for (const lab::option_descriptor* option : taken) {
                 const py::object value = given[py::str(keyword_of(option->name))];
                 if (!value.is_none())
-                    set_from_python(options, *option, value, function.name);
+                    set_from_python(options, *option, value, name);
             }
-            return function.body(options);
+            const std::unique_ptr<tbb::global_control> limit = thread_limit(given["threads"], name);
+            return body(options, given);
         });
 
-    // A Python function, so that Python itself checks its keywords and
-    // help() and a notebook's completion show them.
+    // A Python function, so that Python itself checks its arguments, and
+    // help(), inspect.signature, the stubs and a notebook's completion show
+    // them.
+    // The annotations stay the text written here, which the stubs repeat.
     py::dict scope;
     scope["__builtins__"] = py::module_::import("builtins");
     scope["__name__"] = module.attr("__name__");
     scope["_defaults"] = py::tuple(defaults);
     scope["_run"] = run;
-    const std::string source = std::string("def ") + function.name + "(*" + parameters + "):\n    return _run(locals())\n";
     const py::module_ builtins = py::module_::import("builtins");
+    const std::string source = std::string("from __future__ import annotations\nfrom typing import Optional, Sequence, Union\nimport numpy\nimport numpy.typing\n")
+                               + "def " + function.name + "(" + parameters + ") -> " + function.returns_type
+                               + ":\n    return _run(locals())\n";
     builtins.attr("exec")(builtins.attr("compile")(source, "<advect_lab>", "exec"), scope);
     py::object defined = scope[function.name];
     defined.attr("__doc__") = doc;

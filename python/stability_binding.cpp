@@ -48,8 +48,9 @@ struct stability_result {
     py::dict dispersion = py::dict();
 };
 
-// G at each sampled theta, one column per root: the two of a three-level
-// scheme's quadratic, as the scheme's amplification gives them.
+// G at each sampled theta: a two-level scheme's one root as a 1-D array, the
+// two of a three-level scheme's quadratic as its columns, as the scheme's
+// amplification gives them.
 py::array_t<std::complex<double>> growth_factors(const lab::lab_scheme& scheme, double c)
 {
     const std::span<const std::complex<double>> shifts = lab::sampled_shifts();
@@ -61,6 +62,8 @@ py::array_t<std::complex<double>> growth_factors(const lab::lab_scheme& scheme, 
         for (int r = 0; r < roots; ++r)
             at(static_cast<py::ssize_t>(i), r) = factor.root[static_cast<std::size_t>(r)];
     }
+    if (roots == 1)
+        return G.reshape({static_cast<py::ssize_t>(shifts.size())});
     return G;
 }
 
@@ -82,7 +85,7 @@ py::dict dispersion_of(const lab::dispersion_row& row)
     return columns;
 }
 
-py::object stability(const lab::experiment_options& options)
+py::object stability(const lab::experiment_options& options, const py::dict&)
 {
     const lab::or_fault<lab::dispersion_setting> chosen = lab::choose_dispersion_setting(options);
     if (!chosen)
@@ -160,8 +163,9 @@ constexpr const char* stability_returns = R"(Returns a Stability:
     schemes, titles        the schemes analysed, in the order asked for
     courant, intervals, wavelength_points, steps, end_time
     theta                  theta_i = i pi / 2048, i = 1..2048
-    G[name]                G at each theta, one column per root (two for
-                           a three-level scheme), linear schemes only
+    G[name]                G at each theta, shape (2048,); a three-level
+                           scheme's two roots as columns, (2048, 2);
+                           linear schemes only
     amplification[name]    the largest |G| of the roots at each theta
     phase_speed[name]      arg G / (-c theta) of the physical root
     diagram_courant        c_k = k / 1000, k = 1..3000
@@ -177,7 +181,7 @@ constexpr const char* stability_returns = R"(Returns a Stability:
 
 void add_stability(py::module_& module)
 {
-    py::class_<stability_result>(module, "Stability", "Each scheme's Fourier analysis, as advect_lab.stability returns it.")
+    result_class<stability_result>(module, "Stability", "Each scheme's Fourier analysis, as advect_lab.stability returns it.")
         .def_readonly("courant", &stability_result::courant, "c")
         .def_readonly("intervals", &stability_result::intervals, "J of the modified equation's dx and of the runs")
         .def_readonly("wavelength_points", &stability_result::wavelength_points, "m of the sine and the wave packet")
@@ -198,14 +202,18 @@ void add_stability(py::module_& module)
         .def_readonly("stable_range", &stability_result::stable_range, "'0 < c <= 1', '0 < c < 1' or 'none'")
         .def_readonly("modified_equation", &stability_result::modified_equation, "mu2, mu3, mu4 at c, dx and a")
         .def_readonly("dispersion", &stability_result::dispersion, "the sine's and the wave packet's dispersion")
+        .pickled()
         .def("__repr__", [](const stability_result& result) {
             return "<Stability of " + std::to_string(py::len(result.schemes)) + " schemes at c = "
                    + std::string(py::str(py::float_(result.courant))) + ">";
         });
 
     add_run_function(module, {.name = "stability",
+                              .positional = {},
                               .run = lab::in_stability,
                               .defaults = lab::experiment_options{},
+                              .keywords = {},
+                              .returns_type = "Stability",
                               .summary = stability_summary,
                               .returns = stability_returns,
                               .body = stability});

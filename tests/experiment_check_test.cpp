@@ -125,3 +125,12 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 } // namespace
+
+// A failing comparison of faults shows both as words, not as their bytes.
+TEST(Fault, prints_in_a_failure_as_its_option_and_its_message)
+{
+    EXPECT_EQ(testing::PrintToString(lab::fault{.option = "--points", .message = "'3' is too few"}),
+              R"({option "--points", message "'3' is too few"})");
+    EXPECT_EQ(testing::PrintToString(lab::fault{.option = "", .message = "no scheme is chosen"}),
+              R"({option "", message "no scheme is chosen"})");
+}

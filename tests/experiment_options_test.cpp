@@ -112,6 +112,9 @@ TEST_P(OptionSetter, sets_a_typed_value_or_leaves_the_record_and_names_the_optio
         << "a refused value changed the record";
 }
 
+// The catalogue's names, in its order, as the message lists them.
+const std::string empty_scheme_list_message = "the list is empty: give one scheme or more from " + lab::scheme_name_list();
+
 INSTANTIATE_TEST_SUITE_P(
     , OptionSetter,
     testing::Values(
@@ -142,9 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         setting{"--refinements", "13", nullptr, "'13' is not a whole number with 2 <= K <= 12"},
         setting{"--wavelength-points", "2", nullptr, "'2' is not a whole number with 3 <= M <= 100000000"},
         setting{"--schemes", "upwind,minmod", "upwind,minmod", nullptr},
-        setting{"--schemes", "", nullptr, "the list is empty: give one scheme or more from ftcs, leapfrog, upwind, "
-                                          "rhombus, lax-friedrichs, lax-wendroff, maccormack, beam-warming, fromm, "
-                                          "minmod, superbee, mc, van-leer, mpdata, weno5"},
+        setting{"--schemes", "", nullptr, empty_scheme_list_message.c_str()},
         setting{"--profile", "sine", "sine", nullptr},
         setting{"--profile", "sine ", nullptr, "unknown profile 'sine '; a profile is one of square, sine, "
                                                "gaussian-square, wave-packet, written without spaces, or an "
@@ -283,6 +284,48 @@ TEST(InstructionSetVariable, names_an_instruction_set_the_lab_does_not_know)
     EXPECT_EQ(checked.why_not(),
               (lab::fault{.option = "ADVECT_LAB_ISA",
                           .message = "'sse5' names no instruction set: sse2, avx2 or avx512"}));
+}
+
+// Each number that the experiment holds reaches it as the option set it:
+// every one moved off its default to a value no other number takes, then
+// each field of the experiment read against its option's.
+TEST(ChosenExperiment, holds_every_number_option_as_it_was_set)
+{
+    lab::experiment_options options;
+    double shrink = 0.5;
+    for (const lab::option_descriptor& option : lab::experiment_option_table) {
+        SCOPED_TRACE(option.name);
+        if (option.number != nullptr) {
+            ASSERT_TRUE(lab::set_option(options, option, options.*option.number * shrink));
+            shrink *= 0.9;
+        } else if (option.whole_number != nullptr) {
+            ASSERT_TRUE(lab::set_option(options, option, option.automatic.empty() ? options.*option.whole_number + 1.0
+                                                                                  : option.range.low));
+        }
+    }
+    const lab::or_fault<lab::experiment> chosen = lab::choose_experiment(options);
+    ASSERT_TRUE(chosen) << lab::fault_text(chosen.why_not());
+    for (const lab::option_descriptor& option : lab::experiment_option_table) {
+        SCOPED_TRACE(option.name);
+        if (option.experiment_number != nullptr) {
+            EXPECT_EQ(*chosen.*option.experiment_number, options.*option.number);
+        }
+        if (option.experiment_whole_number != nullptr) {
+            EXPECT_EQ(*chosen.*option.experiment_whole_number, options.*option.whole_number);
+        }
+    }
+}
+
+// An option offered by one front to one run is offered by no other.
+TEST(OptionFronts, offer_an_option_only_where_its_row_says)
+{
+    lab::option_descriptor command_line_only = *lab::find_option("--outputs");
+    command_line_only.used_by = lab::in_comparison;
+    command_line_only.fronts = lab::on_command_line;
+    EXPECT_TRUE(command_line_only.offered(lab::in_comparison, lab::on_command_line));
+    EXPECT_FALSE(command_line_only.offered(lab::in_comparison, lab::on_page));
+    EXPECT_FALSE(command_line_only.offered(lab::in_comparison, lab::in_python));
+    EXPECT_FALSE(command_line_only.offered(lab::in_stability, lab::on_command_line));
 }
 
 } // namespace

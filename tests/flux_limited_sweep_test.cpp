@@ -150,8 +150,8 @@ TEST_P(FluxLimitedSweep, gives_the_bits_of_the_point_update_on_every_range_and_c
             const schemes::level_window window{.current = level.data() + schemes::ghost_points, .previous = nullptr, .n = 1};
             std::vector<double> fast(static_cast<std::size_t>(points), -7.0);
             std::vector<double> by_points = fast;
-            row.sweeps.fast(window, fast.data(), swept.first, swept.last, c);
-            row.sweeps.by_points(window, by_points.data(), swept.first, swept.last, c);
+            row.sweeps.fast(window, fast.data(), swept.first, swept.last, {.c = c});
+            row.sweeps.by_points(window, by_points.data(), swept.first, swept.last, {.c = c});
             const bool nans_given = std::ranges::any_of(level, [](double value) { return std::isnan(value); });
             int differing = 0;
             for (int j = 0; j < points; ++j)

@@ -75,17 +75,10 @@ std::vector<double> rough_wave(int points)
     return u;
 }
 
-// The last level of a few steps of the scheme on the domain, with the march
-// limited to `threads` threads.
-std::vector<double> marched_level(const lab_scheme& scheme, const boundary_rule& rule, int threads)
+// The level the plan visits last, from `start` at every starting level.
+std::vector<double> last_level_of(const march_plan& plan, const std::vector<double>& start)
 {
-    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
-    const int points = domain_points(rule, 200'003);
-    const int steps = 3;
-    const std::vector<int> last{steps};
-    const std::vector<double> start = rough_wave(points);
     std::vector<double> result;
-    const march_plan plan = scheme_plan(scheme, rule, points, 0.8, steps, last);
     const march_hooks hooks{
         .fill_start = [&](int, std::span<double> u) { std::ranges::copy(start, u.begin()); },
         .visit =
@@ -97,6 +90,62 @@ std::vector<double> marched_level(const lab_scheme& scheme, const boundary_rule&
     };
     EXPECT_EQ(run_lab_march(plan, hooks), march_end::finished);
     return result;
+}
+
+// The last level of a few steps of the scheme on the domain, with the march
+// limited to `threads` threads.
+std::vector<double> marched_level(const lab_scheme& scheme, const boundary_rule& rule, int threads)
+{
+    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
+    const int points = domain_points(rule, 200'003);
+    const int steps = 3;
+    const std::vector<int> last{steps};
+    return last_level_of(scheme_plan(scheme, rule, points, 0.8, steps, last), rough_wave(points));
+}
+
+// A local Courant number per point and per interface, where the speed
+// varies, reaches every scheme's sweep and stages through the plan: a field
+// that holds c everywhere gives each scheme the bits of one c, and a field
+// that varies gives upwind its frozen-coefficient update u_j - c_j (u_j - u_{j-1}).
+std::vector<double> marched_with_fields(const lab_scheme& scheme, const std::vector<double>* courant, int steps)
+{
+    const boundary_rule& rule = *find_boundary("periodic");
+    const int points = 203;
+    const std::vector<int> last{steps};
+    march_plan plan = chosen_scheme_plan(scheme, {}, rule, points, 0.8, steps, last);
+    if (courant) {
+        plan.point_courant = courant->data() + schemes::ghost_points;
+        plan.interface_courant = courant->data() + schemes::ghost_points;
+    }
+    return last_level_of(plan, rough_wave(points));
+}
+
+TEST(CoefficientField, of_c_at_every_point_and_interface_gives_every_scheme_the_bits_of_one_c)
+{
+    const std::vector<double> constant(203 + 2 * schemes::ghost_points, 0.8);
+    for (const lab_scheme& scheme : lab_schemes()) {
+        SCOPED_TRACE(std::string(scheme.name));
+        const std::vector<double> one_c = marched_with_fields(scheme, nullptr, 3);
+        const std::vector<double> field = marched_with_fields(scheme, &constant, 3);
+        ASSERT_EQ(one_c.size(), field.size());
+        for (std::size_t j = 0; j < one_c.size(); ++j)
+            ASSERT_EQ(bits(one_c[j]), bits(field[j])) << "point " << j;
+    }
+}
+
+TEST(CoefficientField, that_varies_gives_upwind_each_points_own_courant_number)
+{
+    std::vector<double> courant(203 + 2 * schemes::ghost_points);
+    for (std::size_t i = 0; i < courant.size(); ++i)
+        courant[i] = 0.25 + 0.5 * static_cast<double>(i % 5) / 4.0;
+    const std::vector<double> start = rough_wave(203);
+    const std::vector<double> u = marched_with_fields(*find_scheme("upwind"), &courant, 1);
+    for (int j = 0; j < 203; ++j) {
+        const double left = start[static_cast<std::size_t>(j == 0 ? 202 : j - 1)];
+        const double here = start[static_cast<std::size_t>(j)];
+        const double c = courant[static_cast<std::size_t>(j + schemes::ghost_points)];
+        EXPECT_EQ(bits(u[static_cast<std::size_t>(j)]), bits(here - (here - left) * c)) << "point " << j;
+    }
 }
 
 // Large enough that each step is swept in blocks on several threads.
@@ -195,7 +244,7 @@ std::vector<double> swept_whole(const lab_scheme& scheme, const boundary_rule& r
     for (int n = 0; n < steps; ++n) {
         if (scheme.stages == 1) {
             const schemes::level_window window{.current = level, .previous = previous, .n = n};
-            scheme.sweep(window, next, first, last, 0.8);
+            scheme.sweep(window, next, first, last, {.c = 0.8});
             complete_level(rule, next, points, ghosts);
         } else {
             const double* latest = level;
@@ -203,7 +252,7 @@ std::vector<double> swept_whole(const lab_scheme& scheme, const boundary_rule& r
                 double* const out =
                     stage == scheme.stages - 1 ? next : arrays[3 + static_cast<std::size_t>(stage % 2)].data() + ghosts;
                 const schemes::stage_window window{.start = level, .latest = latest, .interfaces = interfaces, .stage = stage};
-                scheme.stage(window, out, first, last, 0.8);
+                scheme.stage(window, out, first, last, {.c = 0.8, .operator_constant = scheme.operator_constant});
                 complete_level(rule, out, points, ghosts);
                 latest = out;
             }

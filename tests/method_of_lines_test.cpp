@@ -7,6 +7,7 @@
 // shows: 3 for SSP-RK3, 4 for RK4.
 
 #include "lab/experiment_check.h"
+#include "lab/experiment_options.h"
 #include "lab/experiment_runner.h"
 #include "lab/march.h"
 #include "lab/number_text.h"
@@ -14,12 +15,15 @@
 #include "lab/stability_analysis.h"
 #include "lab/time_integration.h"
 
+#include "centred_operators.h"
 #include "scheme_named.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -60,7 +64,14 @@ complex taylor_growth(complex z, int degree)
 
 int order_of(time_integrator integrator)
 {
-    return integrator == time_integrator::rk4 ? 4 : 3;
+    switch (integrator) {
+    case time_integrator::rk4:
+        return 4;
+    case time_integrator::forward_euler:
+        return 1;
+    default:
+        return 3;
+    }
 }
 
 complex closed_form_growth(time_integrator integrator, double c, double theta)
@@ -70,7 +81,40 @@ complex closed_form_growth(time_integrator integrator, double c, double theta)
 
 std::string integrator_name(time_integrator integrator)
 {
-    return std::string(time_integrator_of(integrator).name);
+    return integrator == time_integrator::forward_euler ? "forward Euler" : std::string(time_integrator_of(integrator).name);
+}
+
+// Every integrator of the layer, forward Euler too, which the experiment does
+// not offer.
+constexpr std::array every_integrator{time_integrator::forward_euler, time_integrator::ssp_rk3, time_integrator::rk4};
+
+// The fourth-order centred operator on the mode: z = -i c (8 sin theta - sin 2 theta) / 6.
+complex centred4_operator(double c, double theta)
+{
+    return {0.0, -c * (8.0 * std::sin(theta) - std::sin(2.0 * theta)) / 6.0};
+}
+
+// The test operators as the catalogue would hold them: one row each.
+const lab_scheme centred4_row{.name = "centred4", .title = "centred, fourth order", .time_levels = 2, .reach_left = 2,
+                              .reach_right = 2, .stage = schemes::widest_stage<test_operators::stage<test_operators::centred4>>,
+                              .stages = 3, .method_of_lines = true};
+const lab_scheme centred2_row{.name = "centred2", .title = "centred, second order", .time_levels = 2, .reach_left = 1,
+                              .reach_right = 1, .stage = schemes::widest_stage<test_operators::stage<test_operators::centred2>>,
+                              .stages = 3, .method_of_lines = true};
+
+// A march of the row under the integrator from u0 to level `steps` on the
+// periodic domain, with WENO's epsilon at `epsilon`.
+std::vector<double> march_from(const lab_scheme& row, time_integrator integrator, double c, double epsilon,
+                               const std::vector<double>& u0, int steps)
+{
+    const int points = static_cast<int>(u0.size());
+    const stage_choice chosen{.parameters = {.integrator = integrator, .weno_epsilon = epsilon}};
+    const march_plan plan = chosen_scheme_plan(row, chosen, *find_boundary("periodic"), points, c, steps, {});
+    lab_march march(plan);
+    EXPECT_TRUE(march.has_storage());
+    march.start_level([&](int, std::span<double> u) { std::ranges::copy(u0, u.begin()); });
+    EXPECT_TRUE(march.advance_to(steps, nullptr));
+    return {march.current().begin(), march.current().end()};
 }
 
 // ---- a sine mode through the march ---------------------------------------
@@ -99,7 +143,8 @@ TEST_P(linear_weno5_mode, comes_out_of_the_march_as_the_integrators_growth_facto
     const lab_scheme& weno5 = scheme_named("weno5");
     march_plan plan = scheme_plan(weno5, *find_boundary("periodic"), points, row.c, row.steps, {});
     plan.stages = schemes::integrator_stages(row.integrator);
-    plan.stage_parameters = {.integrator = row.integrator, .weno_epsilon = linear_epsilon};
+    plan.integrator = row.integrator;
+    plan.operator_constant = linear_epsilon;
     lab_march march(plan);
     ASSERT_TRUE(march.has_storage());
     march.start_level([&](int, std::span<double> u) {
@@ -124,7 +169,97 @@ INSTANTIATE_TEST_SUITE_P(
                     // fourth-order term weighs most.
                     mode_case{time_integrator::rk4, 1.2, 4, 10}));
 
+// ---- any space operator under any integrator -------------------------------
+
+struct operator_case {
+    const char* name;
+    const lab_scheme* row; // none: WENO5's, from the catalogue
+    complex (*symbol)(double c, double theta);
+    time_integrator integrator;
+    double c;
+    int wavelength_points;
+    int steps;
+};
+
+void PrintTo(const operator_case& row, std::ostream* out)
+{
+    *out << row.name << " with " << integrator_name(row.integrator) << ", c = " << row.c;
+}
+
+class operator_under_integrator : public testing::TestWithParam<operator_case> {};
+
+// A sine mode marched by the operator under the integrator is the mode times
+// R(z)^N, R the integrator's polynomial and z the operator's symbol: for
+// forward Euler 1 + z, which grows every mode of both operators.
+TEST_P(operator_under_integrator, marches_a_sine_mode_as_the_integrators_polynomial_of_the_operators_symbol_says)
+{
+    const operator_case& row = GetParam();
+    SCOPED_TRACE(std::string(row.name) + " with " + integrator_name(row.integrator));
+    const int points = 4 * row.wavelength_points;
+    const double theta = 2.0 * M_PI / row.wavelength_points;
+    std::vector<double> u0(static_cast<std::size_t>(points));
+    for (int j = 0; j < points; ++j)
+        u0[static_cast<std::size_t>(j)] = std::sin(j * theta);
+    const lab_scheme& scheme = row.row ? *row.row : scheme_named("weno5");
+    const std::vector<double> u = march_from(scheme, row.integrator, row.c, linear_epsilon, u0, row.steps);
+    const complex growth = taylor_growth(row.symbol(row.c, theta), order_of(row.integrator));
+    const double amplitude = std::pow(std::abs(growth), row.steps);
+    const double phase = row.steps * std::arg(growth);
+    if (row.integrator == time_integrator::forward_euler) {
+        EXPECT_GT(amplitude, 1.0);
+    }
+    for (int j = 0; j < points; ++j)
+        EXPECT_NEAR(u[static_cast<std::size_t>(j)], amplitude * std::sin(j * theta + phase),
+                    1e-12 * std::max(1.0, amplitude))
+            << "point " << j;
+}
+
+std::vector<operator_case> operator_cases()
+{
+    std::vector<operator_case> rows;
+    for (const time_integrator integrator : every_integrator) {
+        rows.push_back({"centred4", &centred4_row, centred4_operator, integrator, 0.8, 8, 12});
+        rows.push_back({"weno5", nullptr, space_operator, integrator, 0.8, 8, 12});
+    }
+    // RK4 keeps the centred operator's modes up to |z| = 2 sqrt 2, c about 2.06.
+    rows.push_back({"centred4", &centred4_row, centred4_operator, time_integrator::rk4, 2.0, 6, 30});
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(table, operator_under_integrator, testing::ValuesIn(operator_cases()));
+
+// Forward Euler over FTCS's centred difference, rounded as FTCS rounds it, is
+// FTCS: a march of the layer gives the catalogue's FTCS sweep its bits.
+TEST(ForwardEuler, over_the_centred_difference_in_ftcs_rounding_is_ftcs_to_the_bit)
+{
+    const int points = 101;
+    std::vector<double> u0(static_cast<std::size_t>(points));
+    for (int j = 0; j < points; ++j)
+        u0[static_cast<std::size_t>(j)] = std::sin(0.37 * j * j) + (j % 7 == 0 ? 1e-3 : 0.0);
+    const std::vector<double> layered = march_from(centred2_row, time_integrator::forward_euler, 0.8, 0.0, u0, 25);
+    const std::vector<double> ftcs = march_from(scheme_named("ftcs"), time_integrator::ssp_rk3, 0.8, 0.0, u0, 25);
+    for (int j = 0; j < points; ++j)
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(layered[static_cast<std::size_t>(j)]),
+                  std::bit_cast<std::uint64_t>(ftcs[static_cast<std::size_t>(j)]))
+            << "point " << j;
+}
+
 // ---- the library's growth factor and its stable range ------------------------
+
+// The stage rules read on the mode: a Runge-Kutta scheme of p stages and
+// order p on u' = L u is the Taylor polynomial of e^z of degree p.
+TEST(IntegratorGrowth, is_the_taylor_polynomial_of_the_integrators_order_for_every_integrator)
+{
+    for (const time_integrator integrator : every_integrator) {
+        SCOPED_TRACE(integrator_name(integrator));
+        for (const complex z : {complex{-0.3, 0.9}, complex{0.0, -1.7}, complex{-1.1, 0.2}}) {
+            const complex expected = taylor_growth(z, order_of(integrator));
+            const complex value = integrator_growth(integrator, z);
+            EXPECT_NEAR(value.real(), expected.real(), 1e-15) << z;
+            EXPECT_NEAR(value.imag(), expected.imag(), 1e-15) << z;
+        }
+    }
+}
 
 TEST(WenoLinearGrowth, is_the_closed_form_and_its_stable_range_ends_where_the_closed_form_first_exceeds_one)
 {
@@ -228,6 +363,43 @@ TEST_P(fixed_courant_order, is_the_integrators_order_once_its_time_error_outweig
     SCOPED_TRACE(integrator_name(row.integrator) + " at c = " + std::to_string(row.c));
     const double order = std::log2(l2_error_at_end(row, 160) / l2_error_at_end(row, 320));
     EXPECT_NEAR(order, order_of(row.integrator), 0.05);
+}
+
+// A wave that enters through x = 0 as g(t) = sin^6(pi t), into u0 = 0: g
+// and its first five derivatives vanish at t = 0 and at t = 1, so the front is
+// smooth to the fifth-order space error, and at T = 1 it reaches x = 1 as the
+// entering values level out at 0. Each stage reads g at x = 0 and at the ghosts
+// past it at the time its values stand for; the stages' own values meet those
+// only to second order in dt, a layer of that error at x = 0 that lasts while
+// g bends and is gone at T, where g is flat. Read at any other time, the
+// boundary's error is first order in dt and is carried into the domain.
+double l2_error_with_inflow(const order_case& row, int intervals)
+{
+    experiment_options options;
+    options.schemes = "weno5";
+    options.profile = "0";
+    options.boundary = "inflow";
+    options.inflow = "sin(pi*t)^6";
+    options.courant_number = row.c;
+    options.intervals = intervals;
+    options.end_time = 1.0;
+    options.outputs = 1;
+    options.time_integrator = integrator_name(row.integrator);
+    options.weno_epsilon = linear_epsilon;
+    const or_fault<experiment> settings = choose_experiment(options);
+    EXPECT_TRUE(settings) << fault_text(settings.why_not());
+    run_control control;
+    const experiment_result result = run_experiment(*settings, lay_out_grid(*settings), control);
+    EXPECT_EQ(result.end, run_end::finished);
+    return result.schemes.front().outputs.back().l2_error;
+}
+
+TEST_P(fixed_courant_order, is_the_integrators_order_with_a_wave_entering_as_g_of_t_through_the_inflow_boundary)
+{
+    const order_case& row = GetParam();
+    SCOPED_TRACE(integrator_name(row.integrator) + " at c = " + std::to_string(row.c) + ", g(t) = sin^6(pi t)");
+    const double order = std::log2(l2_error_with_inflow(row, 160) / l2_error_with_inflow(row, 320));
+    EXPECT_NEAR(order, order_of(row.integrator), 0.1);
 }
 
 INSTANTIATE_TEST_SUITE_P(table, fixed_courant_order,

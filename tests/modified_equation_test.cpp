@@ -5,6 +5,7 @@
 #include "lab/dispersion.h"
 #include "lab/modified_equation.h"
 #include "lab/scheme_catalogue.h"
+#include "lab/stability.h"
 
 #include "scheme_named.h"
 
@@ -54,6 +55,16 @@ std::vector<const lab_scheme*> linear_schemes(int time_levels = 0)
     for (const lab_scheme& scheme : lab_schemes())
         if (scheme.linear && (time_levels == 0 || scheme.time_levels == time_levels))
             chosen.push_back(&scheme);
+    return chosen;
+}
+
+// Those the stability analysis calls stable at c: no mode grows.
+std::vector<const lab_scheme*> stable_linear_schemes(int time_levels, double c)
+{
+    std::vector<const lab_scheme*> chosen;
+    for (const lab_scheme* scheme : linear_schemes(time_levels))
+        if (!unstable_growth(*scheme, c))
+            chosen.push_back(scheme);
     return chosen;
 }
 
@@ -110,9 +121,10 @@ TEST(GrowthPolynomial, reproduces_every_linear_scheme_s_growth_factors_between_i
 TEST(SineMode, measured_in_a_two_level_run_is_what_g_to_the_n_predicts)
 {
     // The sine is an eigenmode of a two-level scheme: its amplitude after N
-    // steps is |G|^N and its phase N arg G, to rounding; a mode damped below
-    // the fit's floor has no phase left to measure.
-    for (const lab_scheme* scheme : linear_schemes(2)) {
+    // steps is |G|^N and its phase N arg G, to rounding, where the scheme is
+    // stable at c, so that no other mode's rounding grows past it; a mode
+    // damped below the fit's floor has no phase left to measure.
+    for (const lab_scheme* scheme : stable_linear_schemes(2, 0.8)) {
         for (const int m : {4, 10, 25}) {
             SCOPED_TRACE(std::string(scheme->name) + ", m = " + std::to_string(m));
             const dispersion_row row = measure_dispersion(*scheme, 0.8, 100, m, 125);
@@ -120,6 +132,24 @@ TEST(SineMode, measured_in_a_two_level_run_is_what_g_to_the_n_predicts)
             ASSERT_EQ(row.measured.phase.has_value(), row.measured.amplitude >= smallest_fitted_amplitude);
             if (row.measured.phase) {
                 EXPECT_NEAR(*row.measured.phase, row.predicted.phase_exact, 1e-9);
+            }
+        }
+    }
+}
+
+TEST(SineMode, grows_in_a_two_level_run_of_a_scheme_the_analysis_calls_unstable_where_g_to_the_n_says_it_grows)
+{
+    // Rounding excites every mode, and where some mode grows faster than the
+    // sine's, it may outgrow it: only the growth is the sine's own to ask.
+    const std::vector<const lab_scheme*> stable = stable_linear_schemes(2, 0.8);
+    for (const lab_scheme* scheme : linear_schemes(2)) {
+        if (std::ranges::find(stable, scheme) != stable.end())
+            continue;
+        for (const int m : {4, 10, 25}) {
+            SCOPED_TRACE(std::string(scheme->name) + ", m = " + std::to_string(m));
+            const dispersion_row row = measure_dispersion(*scheme, 0.8, 100, m, 125);
+            if (row.predicted.amplitude_exact > 1.0) {
+                EXPECT_GT(row.measured.amplitude, 1.0);
             }
         }
     }

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -94,44 +96,93 @@ TEST(DeuteranopeView, keeps_greys_and_merges_what_differs_in_the_missing_cone_al
     EXPECT_LT(seen_difference("#ff0000", "#9e8a00", true), 10.0);
 }
 
-TEST(SchemeColour, gives_every_scheme_of_the_catalogue_a_colour_of_its_own_by_its_place)
+// Relative luminance of an sRGB colour, as WCAG 2 defines it, and the
+// contrast of two colours.
+double relative_luminance(std::string_view hex)
 {
-    ASSERT_LE(lab::lab_schemes().size(), lab::scheme_palette.size());
-    std::set<std::string_view> seen;
-    for (std::size_t i = 0; i < lab::lab_schemes().size(); ++i) {
-        const lab::lab_scheme& scheme = lab::lab_schemes()[i];
+    const linear_rgb rgb = linear_rgb_of(hex);
+    return 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
+}
+double contrast(std::string_view first, std::string_view second)
+{
+    const double a = relative_luminance(first);
+    const double b = relative_luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+TEST(Contrast, gives_wcag_s_21_to_1_for_black_on_white_and_4_5_for_its_grey)
+{
+    EXPECT_NEAR(contrast("#000000", "#ffffff"), 21.0, 1e-9);
+    // #767676 is the lightest grey WCAG's examples give 4.5:1 on white.
+    EXPECT_NEAR(contrast("#767676", "#ffffff"), 4.54, 0.01);
+}
+
+TEST(SchemeLine, gives_every_scheme_of_the_catalogue_a_line_of_its_own_by_its_name)
+{
+    std::set<std::string_view> colours;
+    for (const lab::lab_scheme& scheme : lab::lab_schemes()) {
         SCOPED_TRACE(std::string(scheme.name));
-        EXPECT_EQ(lab::scheme_colour(scheme), lab::scheme_palette[i]);
-        EXPECT_TRUE(seen.insert(lab::scheme_colour(scheme)).second);
+        EXPECT_EQ(lab::line_of(scheme).scheme, scheme.name);
+        EXPECT_TRUE(colours.insert(lab::scheme_colour(scheme)).second);
     }
+    // And no line for a scheme the catalogue lacks: a renamed scheme keeps none.
+    for (const lab::scheme_line& line : lab::scheme_lines) {
+        SCOPED_TRACE(std::string(line.scheme));
+        EXPECT_NE(lab::find_scheme(line.scheme), nullptr);
+    }
+    lab::lab_scheme unknown = lab::lab_schemes()[0];
+    unknown.name = "no-such-scheme";
+    EXPECT_THROW((void)lab::line_of(unknown), std::invalid_argument);
 }
 
 struct vision_row {
     std::string name;
     bool deuteranope;
+    double same_dash;  // every pair of lines of one dash
     double between;    // every pair of the palette's colours
     double from_black; // the exact solution and the |G| = 1 line
-    double from_white; // the background
 };
 
 class Palette : public testing::TestWithParam<vision_row> {};
 
-TEST_P(Palette, keeps_its_colours_apart_and_away_from_black_and_the_white_background)
+TEST_P(Palette, keeps_lines_of_one_dash_far_apart_every_pair_apart_and_each_away_from_black)
 {
     const vision_row& row = GetParam();
-    const auto& palette = lab::scheme_palette;
-    for (std::size_t i = 0; i < palette.size(); ++i) {
-        SCOPED_TRACE(std::string(palette[i]));
-        EXPECT_GE(seen_difference(palette[i], "#000000", row.deuteranope), row.from_black);
-        EXPECT_GE(seen_difference(palette[i], "#ffffff", row.deuteranope), row.from_white);
-        for (std::size_t j = i + 1; j < palette.size(); ++j)
-            EXPECT_GE(seen_difference(palette[i], palette[j], row.deuteranope), row.between) << "and " << palette[j];
+    const auto& lines = lab::scheme_lines;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(std::string(lines[i].scheme) + " " + std::string(lines[i].colour));
+        EXPECT_GE(seen_difference(lines[i].colour, "#000000", row.deuteranope), row.from_black);
+        for (std::size_t j = i + 1; j < lines.size(); ++j)
+            EXPECT_GE(seen_difference(lines[i].colour, lines[j].colour, row.deuteranope),
+                      lines[i].dash == lines[j].dash ? row.same_dash : row.between)
+                << "and " << lines[j].scheme;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(, Palette,
-                         testing::Values(vision_row{"full colour vision", false, 20.0, 20.0, 25.0},
-                                         vision_row{"deuteranopia", true, 16.0, 20.0, 25.0}),
+                         testing::Values(vision_row{"full colour vision", false, 29.0, 14.0, 30.0},
+                                         vision_row{"deuteranopia", true, 21.0, 8.0, 28.0}),
                          row_name{});
+
+TEST(PaletteLines, draws_every_line_at_least_3_to_1_on_the_white_background)
+{
+    for (const lab::scheme_line& line : lab::scheme_lines) {
+        SCOPED_TRACE(std::string(line.scheme) + " " + std::string(line.colour));
+        EXPECT_GE(contrast(line.colour, "#ffffff"), 3.0);
+    }
+}
+
+TEST(PaletteLines, gives_each_dash_five_lines_and_a_pattern_that_tells_it_from_the_others)
+{
+    for (const lab::line_dash dash : {lab::line_dash::solid, lab::line_dash::dashed, lab::line_dash::dash_dot}) {
+        SCOPED_TRACE(static_cast<int>(dash));
+        EXPECT_EQ(std::count_if(lab::scheme_lines.begin(), lab::scheme_lines.end(),
+                                [&](const lab::scheme_line& line) { return line.dash == dash; }),
+                  5);
+        EXPECT_EQ(lab::dash_lengths(dash).size() % 2, 0U);
+    }
+    EXPECT_TRUE(lab::dash_lengths(lab::line_dash::solid).empty());
+    EXPECT_NE(lab::dash_lengths(lab::line_dash::dashed).size(), lab::dash_lengths(lab::line_dash::dash_dot).size());
+}
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "lab/correctly_rounded.h"
 #include "lab/profile.h"
+#include "schemes/instruction_set.h"
 
 #include "table_rows.h"
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -388,14 +390,18 @@ struct level_case {
     const char* boundary;
     int intervals;
     double shift;
+    const char* inflow = nullptr; // g(t) entering at x = 0; none: 0 enters
+    double speed = 1.0;           // a, which turns the shift into g's time
 };
 
 class exact_level : public testing::TestWithParam<level_case> {};
 
-// The level filled at once is the exact solution point by point, to the bit:
-// where the shift is a whole number of spacings and where not, with points
-// within the tolerance of a jump and of the wrap, when the pulse has left
-// through the inflow edge, and on a level large enough to be shared among
+// The level filled at once is the exact solution point by point, to the bit,
+// at every vector width the processor has: where the shift is a whole number
+// of spacings and where not, with points within the tolerance of a jump and
+// of the wrap, when the pulse has left through the inflow edge, with g coming
+// in at a speed other than 1, where the time g is read at is the distance
+// behind the front over a, and on a level large enough to be shared among
 // the cores.
 TEST_P(exact_level, has_at_every_point_the_bits_of_the_exact_solution_there)
 {
@@ -403,19 +409,34 @@ TEST_P(exact_level, has_at_every_point_the_bits_of_the_exact_solution_there)
     SCOPED_TRACE(row.name);
     const lab::boundary_rule& boundary = rule(row.boundary);
     const initial_profile p = profile(row.profile);
+    std::optional<lab::inflow_condition> condition;
+    if (row.inflow != nullptr) {
+        lab::or_fault<lab::inflow_condition> read = lab::inflow_condition::from_text(row.inflow);
+        ASSERT_TRUE(read) << lab::fault_text(read.why_not());
+        condition = std::move(*read);
+    }
+    const lab::entering_inflow inflow{.condition = condition ? &*condition : nullptr, .speed = row.speed};
     const int points = lab::domain_points(boundary, row.intervals);
     const double dx = 1.0 / row.intervals;
-    std::vector<double> level(static_cast<std::size_t>(points));
-    const bool finite = lab::fill_exact_level(p, boundary, dx, row.shift, level);
-    EXPECT_EQ(finite, std::all_of(level.begin(), level.end(), [](double u) { return std::isfinite(u); }));
-    for (int j = 0; j < points; ++j) {
-        const double expected = lab::exact_at_grid_point(p, boundary, j, points, dx, row.shift);
-        if (std::bit_cast<std::uint64_t>(level[static_cast<std::size_t>(j)]) != std::bit_cast<std::uint64_t>(expected)) {
-            ADD_FAILURE() << "point " << j << ": " << level[static_cast<std::size_t>(j)] << ", one point at a time "
-                          << expected;
-            return;
-        }
+    std::vector<double> expected(static_cast<std::size_t>(points));
+    for (int j = 0; j < points; ++j)
+        expected[static_cast<std::size_t>(j)] = lab::exact_at_grid_point(p, boundary, j, points, dx, row.shift, inflow);
+    for (const schemes::instruction_set set : schemes::instruction_sets) {
+        if (!schemes::processor_has(set))
+            continue;
+        SCOPED_TRACE(std::string(schemes::instruction_set_name(set)) + " lanes");
+        schemes::use_instruction_set(set);
+        std::vector<double> level(static_cast<std::size_t>(points));
+        const bool finite = lab::fill_exact_level(p, boundary, dx, row.shift, level, inflow);
+        EXPECT_EQ(finite, std::all_of(level.begin(), level.end(), [](double u) { return std::isfinite(u); }));
+        const auto differs = std::mismatch(level.begin(), level.end(), expected.begin(), [](double a, double b) {
+            return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+        });
+        if (differs.first != level.end())
+            ADD_FAILURE() << "point " << differs.first - level.begin() << ": " << *differs.first
+                          << ", one point at a time " << *differs.second;
     }
+    schemes::use_instruction_set(schemes::widest_instruction_set());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -435,7 +456,12 @@ INSTANTIATE_TEST_SUITE_P(
         level_case{"a user's expression", "exp(-100*(x-0.75)^2)+(x>=0.2)*(x<=0.4)", "periodic", 1000, 0.05},
         level_case{"a user's box whole spacings on", "(x>=0.2)*(x<=0.4)", "periodic", 100, 10 * 0.01},
         // Point 101 is x = 0.505 itself: inf there, which the fill reports.
-        level_case{"a level with an infinite value", "1/(x-0.505)", "periodic", 200, 0.0}),
+        level_case{"a level with an infinite value", "1/(x-0.505)", "periodic", 200, 0.0},
+        level_case{"g coming in at a = 0.5, a part of a spacing on", "square", "inflow", 1000, 0.1234, "cos(2*pi*t)", 0.5},
+        level_case{"g coming in at a = 2, 350 spacings on", "gaussian-square", "inflow", 1000, 350 * 0.001, "1+t^2", 2.0},
+        level_case{"g at a = 3 on a level shared among cores", "sine", "inflow", 200003, 0.3, "sin(2*pi*t)", 3.0},
+        level_case{"g at a = 0.25 whole spacings on, shared", "sine", "inflow", 200003, 4321.0 / 200003, "exp(-t)", 0.25},
+        level_case{"g everywhere at a = 1.5, u0 gone out", "square", "inflow", 100, 1.5 + 0.00037, "t", 1.5}),
     row_name{});
 
 // ---- the exact integral ------------------------------------------------------

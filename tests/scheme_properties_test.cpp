@@ -82,7 +82,7 @@ std::vector<double> step_from(const lab_scheme& scheme, const grid_function& u, 
     std::vector<double> next(static_cast<std::size_t>(points));
     if (scheme.stages == 1) {
         const schemes::level_window window{.current = current.at_point_0(), .previous = previous.at_point_0(), .n = n};
-        scheme.sweep(window, next.data(), 0, points - 1, c);
+        scheme.sweep(window, next.data(), 0, points - 1, {.c = c});
         return next;
     }
     const grid_function unset = [](int, int) { return std::numeric_limits<double>::quiet_NaN(); };
@@ -94,7 +94,7 @@ std::vector<double> step_from(const lab_scheme& scheme, const grid_function& u, 
         double* const out = stage_levels[static_cast<std::size_t>(s % 2)].at_point_0();
         const schemes::stage_window window{
             .start = current.at_point_0(), .latest = latest, .interfaces = interfaces.at_point_0(), .stage = s};
-        scheme.stage(window, out, -wider, points - 1 + wider, c);
+        scheme.stage(window, out, -wider, points - 1 + wider, {.c = c, .operator_constant = scheme.operator_constant});
         latest = out;
     }
     std::copy(latest, latest + points, next.begin());

@@ -298,7 +298,7 @@ TEST_P(LinearScheme, s_sweep_multiplies_a_fourier_mode_by_its_growth_factor)
                     }
                     const schemes::level_window window{.current = current[part].data() + margin,
                                                        .previous = previous[part].data() + margin, .n = 1};
-                    scheme.sweep(window, next[part].data() + margin, 0, points - 1, c);
+                    scheme.sweep(window, next[part].data() + margin, 0, points - 1, {.c = c});
                 }
                 for (int j = 0; j < points; ++j) {
                     const complex stepped(next[0][static_cast<std::size_t>(j + margin)],

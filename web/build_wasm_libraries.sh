@@ -5,18 +5,25 @@
 # machine's own Debian mirrors taken as deb-src, so nothing system-wide
 # changes and no root is needed. Each library built leaves a stamp in PREFIX
 # naming its source version, and is not built again; the stamp .built-from
-# lists them all once every one is there.
+# lists them all once every one is there. A SOURCE=VERSION argument asks for
+# that version of a source package; where the archive no longer has it, its
+# newest is built, and the stamp says which.
 #
-# usage: build_wasm_libraries.sh WORK PREFIX
+# usage: build_wasm_libraries.sh WORK PREFIX [SOURCE=VERSION...]
 set -euo pipefail
 
-if (($# != 2)); then
-    echo "usage: $0 WORK PREFIX" >&2
+if (($# < 2)); then
+    echo "usage: $0 WORK PREFIX [SOURCE=VERSION...]" >&2
     exit 2
 fi
 mkdir -p "$1" "$2"
 work=$(cd "$1" && pwd)
 prefix=$(cd "$2" && pwd)
+shift 2
+declare -A asked_version=()
+for source in "$@"; do
+    asked_version[${source%%=*}]=${source#*=}
+done
 stamp="$prefix/.built-from"
 all_packages=(gmp mpfr4 muparser gsl)
 packages=()
@@ -58,7 +65,14 @@ apt-get "${apt_options[@]}" -qq update
 sources="$work/sources"
 rm -rf "$sources"
 mkdir -p "$sources"
-(cd "$sources" && apt-get "${apt_options[@]}" -qq source --download-only "${packages[@]}")
+for package in "${packages[@]}"; do
+    version=${asked_version[$package]:-}
+    if [[ -n $version ]] && (cd "$sources" && apt-get "${apt_options[@]}" -qq source --download-only "$package=$version" 2>/dev/null); then
+        continue
+    fi
+    [[ -n $version ]] && echo "$0: the archive no longer has $package $version: building its newest" >&2
+    (cd "$sources" && apt-get "${apt_options[@]}" -qq source --download-only "$package")
+done
 
 unpack() {
     local dsc
@@ -124,3 +138,6 @@ if wanted gsl; then
 fi
 
 cat "$prefix"/.built-gmp "$prefix"/.built-mpfr4 "$prefix"/.built-muparser "$prefix"/.built-gsl >"$stamp"
+# The sources and the build trees are not needed once the libraries are in
+# the prefix, which is all the lab's build reads.
+rm -rf "$sources"

@@ -43,7 +43,7 @@ lab::or_fault<lab::experiment_options> options_from_texts(const val& texts)
 {
     lab::experiment_options options;
     for (const lab::option_descriptor& option : lab::experiment_option_table) {
-        if ((option.used_by & lab::in_comparison) == 0)
+        if (!option.offered(lab::in_comparison, lab::on_page))
             continue;
         const val given = texts[std::string(option.name.substr(2))];
         if (given.isUndefined() || given.isNull())
@@ -96,7 +96,7 @@ val experiment_fault(const val& texts)
 }
 
 // What the controls show of an experiment the library accepts: N, dt, N dt,
-// the output levels and the command line's note where N dt is not T; null
+// the points marched, the output levels and the command line's note where N dt is not T; null
 // for one it refuses.
 val experiment_grid_of(const val& texts)
 {
@@ -108,6 +108,7 @@ val experiment_grid_of(const val& texts)
     record.set("steps", grid.steps);
     record.set("timeStep", grid.time_step);
     record.set("endTime", grid.end_time);
+    record.set("domainPoints", grid.domain_points);
     val outputs = val::array();
     for (const int n : grid.output_levels)
         outputs.call<void>("push", n);
@@ -140,7 +141,7 @@ val option_table()
     val table = val::array();
     const lab::experiment_options defaults;
     for (const lab::option_descriptor& option : lab::experiment_option_table) {
-        if ((option.used_by & lab::in_comparison) == 0)
+        if (!option.offered(lab::in_comparison, lab::on_page))
             continue;
         val entry = val::object();
         entry.set("name", std::string(option.name.substr(2)));
@@ -183,6 +184,10 @@ val scheme_catalogue()
         record.set("title", std::string(scheme.title));
         record.set("linear", scheme.linear);
         record.set("colour", std::string(lab::scheme_colour(scheme)));
+        val dash = val::array();
+        for (const double length : lab::dash_lengths(lab::line_of(scheme).dash))
+            dash.call<void>("push", length);
+        record.set("dash", dash);
         schemes.call<void>("push", record);
     }
     return schemes;

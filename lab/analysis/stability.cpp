@@ -270,10 +270,9 @@ std::optional<double> unstable_growth(const lab_scheme& scheme, double c)
 
 stated_stability stated_nonlinear_stability(const lab_scheme& scheme, schemes::time_integrator integrator)
 {
-    if (scheme.method_of_lines) {
-        const time_integrator_record& record = time_integrator_of(integrator);
-        return {.courant_max = record.weno5_courant_max, .verdict = record.weno5_verdict};
-    }
+    for (const stated_under_integrator& stated : scheme.stated_by_integrator)
+        if (stated.integrator == integrator)
+            return {.courant_max = stated.courant_max, .verdict = stated.verdict};
     return {.courant_max = scheme.nonlinear_courant_max, .verdict = scheme.nonlinear_verdict};
 }
 

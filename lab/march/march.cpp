@@ -2,6 +2,8 @@
 
 #include "lab/scheme_catalogue.h"
 
+#include "schemes/time_integrators.h"
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
@@ -34,17 +36,25 @@ void copy_right_boundary(const march_plan& plan, double* current, double* next)
 // thread. Below a few blocks' worth, one sweep costs less than the tasks.
 constexpr int task_block_points = 1 << 14;
 
+// What every sweep and stage of the plan is handed beside its levels.
+schemes::sweep_parameters sweep_parameters_of(const march_plan& plan)
+{
+    return {.c = plan.c, .point_courant = plan.point_courant, .interface_courant = plan.interface_courant,
+            .operator_constant = plan.operator_constant};
+}
+
 void sweep_step(const march_plan& plan, const schemes::level_window& window, double* next)
 {
     const int first = plan.first_swept;
     const int end = plan.last_swept + 1;
+    const schemes::sweep_parameters parameters = sweep_parameters_of(plan);
     if (end - first < 4 * task_block_points) {
-        plan.sweep(window, next, first, end - 1, plan.c);
+        plan.sweep(window, next, first, end - 1, parameters);
         return;
     }
     tbb::parallel_for(tbb::blocked_range<int>(first, end, task_block_points),
                       [&](const tbb::blocked_range<int>& block) {
-                          plan.sweep(window, next, block.begin(), block.end() - 1, plan.c);
+                          plan.sweep(window, next, block.begin(), block.end() - 1, parameters);
                       });
 }
 
@@ -65,6 +75,7 @@ void sweep_stage(const march_plan& plan, const schemes::stage_window& window, do
     const int first = plan.first_swept;
     const int end = plan.last_swept + 1;
     const int blocks = stage_blocks(end - first);
+    const schemes::sweep_parameters parameters = sweep_parameters_of(plan);
     const auto sweep_one_block = [&](int k) {
         const int block_first = blocks == 1 ? first : first + k * task_block_points;
         const int block_end = blocks == 1 ? end : std::min(end, block_first + task_block_points);
@@ -73,7 +84,7 @@ void sweep_stage(const march_plan& plan, const schemes::stage_window& window, do
         double* const part = interfaces + static_cast<std::ptrdiff_t>(k) * (task_block_points + 1);
         schemes::stage_window own = window;
         own.interfaces = part - (block_first - 1);
-        plan.stage(own, next, block_first, block_end - 1, plan.c);
+        plan.stage(own, next, block_first, block_end - 1, parameters);
     };
     if (blocks == 1) {
         sweep_one_block(0);
@@ -101,10 +112,13 @@ double level_time(const march_plan& plan, int n)
 }
 
 // The time of stage s of the step from level n: the level's after it where
-// the stage stands for the whole step, t_n + f dt otherwise.
+// the stage stands for the whole step (every pass of an iterated scheme),
+// t_n + f dt otherwise, f from the integrator's stage rule.
 double stage_time(const march_plan& plan, int n, int s)
 {
-    const double fraction = plan.stage_times[static_cast<std::size_t>(s)];
+    const double fraction =
+        plan.method_of_lines ? schemes::integrator_rule_of(plan.integrator).stage[static_cast<std::size_t>(s)].time
+                             : 1.0;
     return fraction == 1.0 ? level_time(plan, n + 1) : level_time(plan, n) + fraction * plan.time_step;
 }
 
@@ -124,6 +138,13 @@ void after_sweep(const march_plan& plan, double* current, double* next, double t
 
 } // namespace
 
+// A plan marched in stages: one of several, or a space operator under any
+// integrator, forward Euler's one stage too.
+bool in_stages(const march_plan& plan)
+{
+    return plan.stage != nullptr;
+}
+
 int march_arrays(int time_levels, int stages)
 {
     // Stage s + 1 reads stage s and writes a level that stage s + 2 may
@@ -134,21 +155,21 @@ int march_arrays(int time_levels, int stages)
 
 // The interface array: each block's part holds one more interface than the
 // block has points, and at most all P points are swept.
-std::size_t interface_values(int stages, int domain_points)
+std::size_t interface_values(bool staged, int domain_points)
 {
-    if (stages <= 1)
+    if (!staged)
         return 0;
     const int blocks = stage_blocks(domain_points);
     return static_cast<std::size_t>(domain_points) + static_cast<std::size_t>(blocks);
 }
 
 // The running sum an integrator keeps holds one value per domain point.
-std::size_t kept_values(bool keeps_point_values, int stages, int domain_points)
+std::size_t kept_values(bool keeps_point_values, bool staged, int domain_points)
 {
-    return keeps_point_values && stages > 1 ? static_cast<std::size_t>(domain_points) : 0;
+    return keeps_point_values && staged ? static_cast<std::size_t>(domain_points) : 0;
 }
 
-std::size_t march_storage_bytes(int time_levels, int stages, int domain_points, bool keeps_point_values)
+std::size_t storage_bytes(int time_levels, int stages, bool staged, int domain_points, bool keeps_point_values)
 {
     // In 64 bits, and no more than a size_t holds: on a 32-bit target (the
     // page, -m32) a large grid's storage would otherwise wrap round to a
@@ -156,19 +177,31 @@ std::size_t march_storage_bytes(int time_levels, int stages, int domain_points, 
     const unsigned long long stride = static_cast<unsigned long long>(domain_points) + 2 * schemes::ghost_points;
     const unsigned long long bytes =
         (static_cast<unsigned long long>(march_arrays(time_levels, stages)) * stride
-         + interface_values(stages, domain_points) + kept_values(keeps_point_values, stages, domain_points))
+         + interface_values(staged, domain_points) + kept_values(keeps_point_values, staged, domain_points))
         * sizeof(double);
     return static_cast<std::size_t>(std::min<unsigned long long>(bytes, std::numeric_limits<std::size_t>::max()));
+}
+
+std::size_t march_storage_bytes(int time_levels, int stages, int domain_points, bool keeps_point_values)
+{
+    return storage_bytes(time_levels, stages, stages > 1, domain_points, keeps_point_values);
+}
+
+std::size_t march_storage_bytes(const march_plan& plan)
+{
+    return storage_bytes(plan.time_levels, plan.stages, in_stages(plan), plan.domain_points,
+                         plan.method_of_lines && schemes::integrator_keeps_point_values(plan.integrator));
 }
 
 lab_march::lab_march(const march_plan& plan) : plan_(plan)
 {
     const std::size_t stride = static_cast<std::size_t>(plan.domain_points) + 2 * schemes::ghost_points;
     const int arrays = march_arrays(plan.time_levels, plan.stages);
-    const bool keeps = schemes::integrator_keeps_point_values(plan.stage_parameters.integrator);
-    const std::size_t interfaces = interface_values(plan.stages, plan.domain_points);
+    const bool staged = in_stages(plan);
+    const bool keeps = plan.method_of_lines && schemes::integrator_keeps_point_values(plan.integrator);
+    const std::size_t interfaces = interface_values(staged, plan.domain_points);
     const std::size_t values = stride * static_cast<std::size_t>(arrays) + interfaces
-                               + kept_values(keeps, plan.stages, plan.domain_points);
+                               + kept_values(keeps, staged, plan.domain_points);
     storage_.reset(static_cast<double*>(std::calloc(values, sizeof(double))));
     if (!storage_)
         return;
@@ -179,7 +212,7 @@ lab_march::lab_march(const march_plan& plan) : plan_(plan)
         levels_[static_cast<std::size_t>(i)] = array[static_cast<std::size_t>(i)];
     if (plan.time_levels == 2)
         levels_[2] = levels_[1];
-    if (plan.stages > 1) {
+    if (staged) {
         stage_levels_ = {array[static_cast<std::size_t>(plan.time_levels)],
                          array[static_cast<std::size_t>(plan.stages == 2 ? plan.time_levels : plan.time_levels + 1)]};
         interfaces_ = storage_.get() + static_cast<std::size_t>(arrays) * stride;
@@ -203,7 +236,7 @@ void lab_march::step_in_stages()
     for (int s = 0; s < plan_.stages; ++s) {
         double* const next = s == plan_.stages - 1 ? levels_[0] : stage_levels_[static_cast<std::size_t>(s % 2)];
         const schemes::stage_window window{.start = levels_[1], .latest = latest, .interfaces = nullptr, .stage = s,
-                                           .kept = kept_, .parameters = plan_.stage_parameters};
+                                           .kept = kept_, .integrator = plan_.integrator};
         sweep_stage(plan_, window, interfaces_, next);
         after_sweep(plan_, levels_[1], next, stage_time(plan_, level_, s));
         latest = next;
@@ -226,7 +259,7 @@ bool lab_march::advance_to(int last, const std::function<bool(int steps)>& keep_
 {
     for (int n = level_; n < last; ++n) {
         before_sweep(plan_, levels_[1], levels_[0]);
-        if (plan_.stages > 1) {
+        if (in_stages(plan_)) {
             step_in_stages();
         } else {
             const schemes::level_window window{.current = levels_[1], .previous = levels_[2], .n = n};
@@ -259,6 +292,8 @@ march_plan scheme_plan(const lab_scheme& scheme, const boundary_rule& rule, int 
         .visited_levels = visited,
         .stage = scheme.stage,
         .stages = scheme.stages,
+        .operator_constant = scheme.operator_constant,
+        .method_of_lines = scheme.method_of_lines,
     };
 }
 

@@ -2,6 +2,8 @@
 
 #include "lab/time_integration.h"
 
+#include "schemes/time_integrators.h"
+
 #include "schemes/beam_warming.h"
 #include "schemes/flux_limited.h"
 #include "schemes/fromm.h"
@@ -26,6 +28,67 @@ namespace {
 using window = schemes::level_window;
 using mode = schemes::fourier_mode;
 
+// A linear scheme's row from its point update, named once: `update` calls the
+// scheme's template, whose instance on the lab's levels is the row's sweep and
+// whose instance on a Fourier mode gives its G, so the two cannot be paired
+// wrongly; the time levels the row joins choose G's form.
+template <auto update>
+double on_levels(const window& u, int j, int n, double c)
+{
+    return update(u, j, n, c);
+}
+
+template <auto update>
+std::complex<double> on_mode(const mode& u, int j, int n, double c)
+{
+    return update(u, j, n, c);
+}
+
+template <auto update>
+constexpr lab_scheme linear_scheme(lab_scheme row)
+{
+    row.linear = true;
+    row.sweep = schemes::sweep<on_levels<update>>;
+    row.amplification =
+        row.time_levels == 3 ? three_level_amplification<on_mode<update>> : two_level_amplification<on_mode<update>>;
+    return row;
+}
+
+// The point update of each linear scheme, for any storage.
+constexpr auto ftcs = [](const auto& u, int j, int n, double c) { return schemes::ftcs::point_update(u, j, n, c); };
+constexpr auto leapfrog = [](const auto& u, int j, int n, double c) {
+    return schemes::leapfrog::point_update(u, j, n, c);
+};
+constexpr auto upwind = [](const auto& u, int j, int n, double c) { return schemes::upwind::point_update(u, j, n, c); };
+constexpr auto rhombus = [](const auto& u, int j, int n, double c) {
+    return schemes::rhombus::point_update(u, j, n, c);
+};
+constexpr auto lax_friedrichs = [](const auto& u, int j, int n, double c) {
+    return schemes::lax_friedrichs::point_update(u, j, n, c);
+};
+constexpr auto lax_wendroff = [](const auto& u, int j, int n, double c) {
+    return schemes::lax_wendroff::point_update(u, j, n, c);
+};
+constexpr auto maccormack = [](const auto& u, int j, int n, double c) {
+    return schemes::maccormack::point_update(u, j, n, c);
+};
+constexpr auto beam_warming = [](const auto& u, int j, int n, double c) {
+    return schemes::beam_warming::point_update(u, j, n, c);
+};
+constexpr auto fromm = [](const auto& u, int j, int n, double c) { return schemes::fromm::point_update(u, j, n, c); };
+
+// WENO5 has no G: up to about this c a jump keeps its shape over 50 periods,
+// and past it the weights damp it flat instead of letting it grow (its
+// linear weights' G allows a little more: 1.434 with SSP-RK3, 1.731 with RK4,
+// where the sine stays accurate).
+constexpr std::string_view shu_osher_weno5_verdict = "nonlinear, stable for c up to about 1";
+constexpr std::array weno5_stated{
+    stated_under_integrator{.integrator = schemes::time_integrator::ssp_rk3, .verdict = shu_osher_weno5_verdict,
+                            .courant_max = 1.0},
+    stated_under_integrator{.integrator = schemes::time_integrator::rk4,
+                            .verdict = "nonlinear, stable for c up to about 1.4", .courant_max = 1.4},
+};
+
 constexpr std::string_view total_variation_diminishing = "nonlinear, total-variation diminishing for 0 <= c <= 1";
 constexpr std::string_view flux_limiter = "its flux limiter makes";
 
@@ -34,33 +97,24 @@ constexpr std::string_view flux_limiter = "its flux limiter makes";
 // then the limited ones, which differ only in their limiter, then the ones
 // of several stages.
 constexpr std::array catalogue{
-    lab_scheme{.name = "ftcs", .title = "FTCS", .time_levels = 2, .reach_left = 1, .reach_right = 1,
-               .linear = true, .sweep = schemes::sweep<schemes::ftcs::point_update<window>>,
-               .amplification = two_level_amplification<schemes::ftcs::point_update<mode>>, .update_cost = 1.0},
-    lab_scheme{.name = "leapfrog", .title = "leapfrog", .time_levels = 3, .reach_left = 1, .reach_right = 1,
-               .linear = true, .sweep = schemes::sweep<schemes::leapfrog::point_update<window>>,
-               .amplification = three_level_amplification<schemes::leapfrog::point_update<mode>>, .update_cost = 2.0},
-    lab_scheme{.name = "upwind", .title = "upwind", .time_levels = 2, .reach_left = 1, .reach_right = 0,
-               .linear = true, .sweep = schemes::sweep<schemes::upwind::point_update<window>>,
-               .amplification = two_level_amplification<schemes::upwind::point_update<mode>>, .update_cost = 1.0},
-    lab_scheme{.name = "rhombus", .title = "rhombus", .time_levels = 3, .reach_left = 1, .reach_right = 0,
-               .linear = true, .sweep = schemes::sweep<schemes::rhombus::point_update<window>>,
-               .amplification = three_level_amplification<schemes::rhombus::point_update<mode>>, .update_cost = 1.8},
-    lab_scheme{.name = "lax-friedrichs", .title = "Lax-Friedrichs", .time_levels = 2, .reach_left = 1, .reach_right = 1,
-               .linear = true, .sweep = schemes::sweep<schemes::lax_friedrichs::point_update<window>>,
-               .amplification = two_level_amplification<schemes::lax_friedrichs::point_update<mode>>, .update_cost = 1.0},
-    lab_scheme{.name = "lax-wendroff", .title = "Lax-Wendroff", .time_levels = 2, .reach_left = 1, .reach_right = 1,
-               .linear = true, .sweep = schemes::sweep<schemes::lax_wendroff::point_update<window>>,
-               .amplification = two_level_amplification<schemes::lax_wendroff::point_update<mode>>, .update_cost = 1.7},
-    lab_scheme{.name = "maccormack", .title = "MacCormack", .time_levels = 2, .reach_left = 1, .reach_right = 1,
-               .linear = true, .sweep = schemes::sweep<schemes::maccormack::point_update<window>>,
-               .amplification = two_level_amplification<schemes::maccormack::point_update<mode>>, .update_cost = 2.0},
-    lab_scheme{.name = "beam-warming", .title = "Beam-Warming", .time_levels = 2, .reach_left = 2, .reach_right = 0,
-               .linear = true, .sweep = schemes::sweep<schemes::beam_warming::point_update<window>>,
-               .amplification = two_level_amplification<schemes::beam_warming::point_update<mode>>, .update_cost = 2.1},
-    lab_scheme{.name = "fromm", .title = "Fromm", .time_levels = 2, .reach_left = 2, .reach_right = 1,
-               .linear = true, .sweep = schemes::sweep<schemes::fromm::point_update<window>>,
-               .amplification = two_level_amplification<schemes::fromm::point_update<mode>>, .update_cost = 2.1},
+    linear_scheme<ftcs>({.name = "ftcs", .title = "FTCS", .time_levels = 2, .reach_left = 1, .reach_right = 1,
+                          .update_cost = 1.0}),
+    linear_scheme<leapfrog>({.name = "leapfrog", .title = "leapfrog", .time_levels = 3, .reach_left = 1, .reach_right = 1,
+                          .update_cost = 2.0}),
+    linear_scheme<upwind>({.name = "upwind", .title = "upwind", .time_levels = 2, .reach_left = 1, .reach_right = 0,
+                          .update_cost = 1.0}),
+    linear_scheme<rhombus>({.name = "rhombus", .title = "rhombus", .time_levels = 3, .reach_left = 1, .reach_right = 0,
+                          .update_cost = 1.8}),
+    linear_scheme<lax_friedrichs>({.name = "lax-friedrichs", .title = "Lax-Friedrichs", .time_levels = 2, .reach_left = 1, .reach_right = 1,
+                          .update_cost = 1.0}),
+    linear_scheme<lax_wendroff>({.name = "lax-wendroff", .title = "Lax-Wendroff", .time_levels = 2, .reach_left = 1, .reach_right = 1,
+                          .update_cost = 1.7}),
+    linear_scheme<maccormack>({.name = "maccormack", .title = "MacCormack", .time_levels = 2, .reach_left = 1, .reach_right = 1,
+                          .update_cost = 2.0}),
+    linear_scheme<beam_warming>({.name = "beam-warming", .title = "Beam-Warming", .time_levels = 2, .reach_left = 2, .reach_right = 0,
+                          .update_cost = 2.1}),
+    linear_scheme<fromm>({.name = "fromm", .title = "Fromm", .time_levels = 2, .reach_left = 2, .reach_right = 1,
+                          .update_cost = 2.1}),
     lab_scheme{.name = "minmod", .title = "minmod", .time_levels = 2, .reach_left = 2, .reach_right = 1,
                .linear = false, .sweep = schemes::flux_limited::sweep<schemes::limiters::minmod>, .amplification = nullptr,
                .update_cost = 5.4, .nonlinear_verdict = total_variation_diminishing, .nonlinear_courant_max = 1.0,
@@ -87,7 +141,8 @@ constexpr std::array catalogue{
                .linear = false, .sweep = nullptr, .amplification = nullptr, .update_cost = 16.5,
                .stage = schemes::widest_stage<schemes::weno5::stage>,
                .stages = schemes::integrator_stages(schemes::time_integrator::ssp_rk3), .stages_are_passes = false,
-               .method_of_lines = true,
+               .method_of_lines = true, .operator_constant = schemes::default_weno_epsilon,
+               .stated_by_integrator = weno5_stated,
                .nonlinear_verdict = shu_osher_weno5_verdict, .nonlinear_courant_max = 1.0,
                .nonlinear_cause = "its reconstruction's weights, formed from u, make"},
 };

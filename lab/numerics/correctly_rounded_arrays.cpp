@@ -44,17 +44,9 @@ void correctly_rounded_sin_array(std::span<const double> x, std::span<double> va
 {
     evaluate_at_active_width(detail::lane_function::sin, x, values);
 }
-void correctly_rounded_cos_array(std::span<const double> x, std::span<double> values)
-{
-    evaluate_at_active_width(detail::lane_function::cos, x, values);
-}
 void correctly_rounded_sin_pi_array(std::span<const double> x, std::span<double> values)
 {
     evaluate_at_active_width(detail::lane_function::sin_pi, x, values);
-}
-void correctly_rounded_cos_pi_array(std::span<const double> x, std::span<double> values)
-{
-    evaluate_at_active_width(detail::lane_function::cos_pi, x, values);
 }
 
 } // namespace lab

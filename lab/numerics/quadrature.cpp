@@ -147,14 +147,6 @@ std::optional<integral_estimate> estimate_over(const piece_integrals& pieces, co
     return integral_estimate{.value = value, .error = error};
 }
 
-std::optional<double> integral_over(const piece_integrals& pieces, const sampled_function& f, double low, double high)
-{
-    const std::optional<integral_estimate> estimate = estimate_over(pieces, f, low, high);
-    if (!estimate)
-        return std::nullopt;
-    return round_to_error(estimate->value, estimate->error);
-}
-
 double round_to_error(double value, double error)
 {
     if (!(error > 0.0) || !std::isfinite(error) || !std::isfinite(value))

@@ -179,18 +179,16 @@ or_fault<experiment> choose_experiment(const experiment_options& options)
         inflow = std::move(*parsed);
     }
     experiment settings{.schemes = std::move(*schemes),
-                        .courant_number = options.courant_number,
-                        .intervals = options.intervals,
                         .profile = std::move(*profile),
                         .boundary = *boundary,
                         .inflow = std::move(inflow),
-                        .end_time = options.end_time,
-                        .outputs = options.outputs,
-                        .speed = options.speed,
-                        .passes = options.passes,
-                        .integrator = find_time_integrator(options.time_integrator)->integrator,
-                        .weno_epsilon = options.weno_epsilon,
-                        .measured_levels = options.measured_levels};
+                        .integrator = find_time_integrator(options.time_integrator)->integrator};
+    for (const option_descriptor& option : experiment_option_table) {
+        if (option.experiment_number != nullptr)
+            settings.*option.experiment_number = options.*option.number;
+        if (option.experiment_whole_number != nullptr)
+            settings.*option.experiment_whole_number = options.*option.whole_number;
+    }
     if (const or_fault<void> checked = check_experiment(settings); !checked)
         return checked.why_not();
     return settings;

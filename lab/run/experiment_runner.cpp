@@ -47,25 +47,6 @@ int stages_of(const stage_choice& chosen, const lab_scheme& scheme)
     return scheme.stages_are_passes ? chosen.passes : scheme.stages;
 }
 
-int stages_of(const experiment& settings, const lab_scheme& scheme)
-{
-    return stages_of(stage_choice_of(settings), scheme);
-}
-
-// What the experiment chose for the scheme's stages; the defaults for a
-// scheme that takes none.
-schemes::stage_parameters stage_parameters_of(const stage_choice& chosen, const lab_scheme& scheme)
-{
-    if (!scheme.method_of_lines)
-        return {};
-    return chosen.parameters;
-}
-
-schemes::stage_parameters stage_parameters_of(const experiment& settings, const lab_scheme& scheme)
-{
-    return stage_parameters_of(stage_choice_of(settings), scheme);
-}
-
 // A scheme run with other passes, another integrator or another epsilon than
 // its record's is another scheme to the reader of a table or a figure:
 // "MPDATA, 3 passes", "WENO5, RK4, epsilon = 1e-40".
@@ -140,8 +121,9 @@ constexpr std::size_t batch_storage_budget = 80u << 20;
 
 std::size_t scheme_storage_bytes(const experiment& settings, const lab_scheme& scheme, const experiment_grid& grid)
 {
-    return march_storage_bytes(scheme.time_levels, stages_of(settings, scheme), grid.domain_points,
-                               schemes::integrator_keeps_point_values(stage_parameters_of(settings, scheme).integrator));
+    march_plan plan = chosen_scheme_plan(scheme, stage_choice_of(settings), *settings.boundary, grid.domain_points,
+                                         settings.courant_number, grid.steps, {});
+    return march_storage_bytes(plan);
 }
 
 // Consecutive schemes, as many to a batch as the storage budget allows and at
@@ -169,9 +151,10 @@ march_plan chosen_scheme_plan(const lab_scheme& scheme, const stage_choice& chos
 {
     march_plan plan = scheme_plan(scheme, rule, points, c, last_level, visited);
     plan.stages = stages_of(chosen, scheme);
-    plan.stage_parameters = stage_parameters_of(chosen, scheme);
-    if (scheme.method_of_lines)
-        plan.stage_times = time_integrator_of(chosen.parameters.integrator).stage_times;
+    if (scheme.method_of_lines) {
+        plan.integrator = chosen.parameters.integrator;
+        plan.operator_constant = chosen.parameters.weno_epsilon;
+    }
     return plan;
 }
 

@@ -126,9 +126,9 @@ std::vector<std::pair<std::string, std::string>> query_pairs(std::string_view qu
     return pairs;
 }
 
-bool in_comparison(const lab::option_descriptor& option)
+bool offered_on_page(const lab::option_descriptor& option)
 {
-    return (option.used_by & lab::in_comparison) != 0;
+    return option.offered(lab::in_comparison, lab::on_page);
 }
 
 std::vector<std::string> texts_of(const lab::experiment_options& options)
@@ -146,7 +146,7 @@ std::map<std::string_view, std::string> page_texts(const std::vector<std::pair<s
     const lab::experiment_options defaults;
     std::map<std::string_view, std::string> texts;
     for (const lab::option_descriptor& option : lab::experiment_option_table) {
-        if (!in_comparison(option))
+        if (!offered_on_page(option))
             continue;
         const std::string_view name = option.name.substr(2);
         const auto given = std::ranges::find_if(pairs, [&](const auto& pair) { return pair.first == name; });
@@ -173,7 +173,7 @@ std::optional<lab::fault> set_from_texts(lab::experiment_options& options,
                                          const std::string& input)
 {
     for (const lab::option_descriptor& option : lab::experiment_option_table) {
-        if (!in_comparison(option))
+        if (!offered_on_page(option))
             continue;
         const std::string& text = texts.at(option.name.substr(2));
         if (leaves_automatic(option, text))
@@ -252,7 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The record as the page writes it back into its link.
     std::map<std::string_view, std::string> shown;
     for (const lab::option_descriptor& option : lab::experiment_option_table)
-        if (in_comparison(option))
+        if (offered_on_page(option))
             shown[option.name.substr(2)] = lab::option_text(options, option);
     lab::experiment_options again;
     require(!set_from_texts(again, shown, input) && texts_of(again) == texts_of(options),

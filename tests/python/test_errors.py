@@ -4,6 +4,7 @@ command line gives for the same value; TypeError for a keyword that does not
 exist or a value of the wrong type; MemoryError for a run whose memory
 cannot be had, before it starts."""
 import os
+import re
 import resource
 import subprocess
 import sys
@@ -45,7 +46,7 @@ REFUSED = [
 
 
 @pytest.mark.parametrize("subcommand, keywords, arguments", REFUSED)
-def test_a_value_the_command_line_refuses_raises_an_option_error_with_its_words(subcommand, keywords, arguments,
+def test_a_value_the_command_line_refuses_raises_an_option_error_with_its_words_and_the_keywords_name(subcommand, keywords, arguments,
                                                                                  tmp_path):
     refused = subprocess.run([LAB, subcommand, *arguments, "--results-dir", str(tmp_path)], capture_output=True,
                              text=True)
@@ -56,7 +57,11 @@ def test_a_value_the_command_line_refuses_raises_an_option_error_with_its_words(
         getattr(al, subcommand)(**keywords)
     error = raised.value
     assert isinstance(error, ValueError)
-    assert (error.option, error.message) == (option.removeprefix("--").replace("-", "_"), message)
+    keyword = option.removeprefix("--").replace("-", "_")
+    # The command line names a value in its range by a symbol (0 < C <= 10,
+    # T > 0), Python by its keyword.
+    message = re.sub(r"(with (?:\S+ <=? )?)[A-Z]+( <=? \S+| >=? \S+)", rf"\g<1>{keyword}\2", message)
+    assert (error.option, error.message) == (keyword, message)
     assert str(error) == f"{error.option}: {message}"
 
 
@@ -65,20 +70,24 @@ def test_a_value_the_command_line_refuses_raises_an_option_error_with_its_words(
     [
         (lambda: al.march("upwnd", U0, steps=1), "scheme", "unknown scheme 'upwnd'; the schemes are ftcs, leapfrog"),
         (lambda: al.march("upwind,ftcs", U0, steps=1), "scheme", "names several schemes; the march takes one"),
-        (lambda: al.march("upwind", U0, steps=1, courant=0.0), "courant", "'0' is not a number with 0 < C <= 10"),
-        (lambda: al.march("upwind", U0, steps=1, courant=float("nan")), "courant", "0 < C <= 10"),
-        (lambda: al.march("upwind", U0, steps=0), "steps", "'0' is not a whole number with 1 <= N <= 2147483647"),
-        (lambda: al.march("upwind", U0, steps=2**31), "steps", "1 <= N <= 2147483647"),
+        (lambda: al.march("upwind", U0, steps=1, courant=0.0), "courant", "'0' is not a number with 0 < courant <= 10"),
+        (lambda: al.march("upwind", U0, steps=1, courant=float("nan")), "courant", "0 < courant <= 10"),
+        (lambda: al.march("upwind", U0, steps=0), "steps", "'0' is not a whole number with 1 <= steps <= 2147483647"),
+        (lambda: al.march("upwind", U0, steps=2**31), "steps", "1 <= steps <= 2147483647"),
+        (lambda: al.march("upwind", U0, steps=1.5), "steps", "'1.5' is not a whole number with 1 <= steps"),
+        (lambda: al.march("upwind", U0, steps=5, levels=[2.5]), "levels", "2.5 is not a level of 0 to 5"),
         (lambda: al.march("upwind", U0, steps=1, boundary="wall"), "boundary", "periodic or inflow"),
-        (lambda: al.march("mpdata", U0, steps=1, mpdata_passes=5), "mpdata_passes", "'5' is not a whole number with 2 <= P"),
-        (lambda: al.march("upwind", np.zeros((4, 5)), steps=1), "u0", "a 2-D array"),
+        (lambda: al.march("mpdata", U0, steps=1, mpdata_passes=5), "mpdata_passes", "'5' is not a whole number with 2 <= mpdata_passes <= 4"),
+        (lambda: al.march("upwind", np.zeros((2, 4, 5)), steps=1), "u0", "a 3-D array"),
         (lambda: al.march("weno5", np.zeros(5), steps=1), "u0", "weno5 needs at least 6 points on the periodic"),
         (lambda: al.march("upwind", np.zeros(3), steps=1, boundary="inflow"), "u0", "upwind needs at least 4 points"),
-        (lambda: al.march("upwind", U0, steps=5, levels=[6]), "levels", "6 is not in range 0 to 5"),
+        (lambda: al.march("upwind", U0, steps=5, levels=[6]), "levels", "6 is not a level of 0 to 5"),
         (lambda: al.march("upwind", U0, steps=5, levels=[]), "levels", "no level"),
         (lambda: al.march("leapfrog", U0, steps=5), "u1", "three-level scheme"),
         (lambda: al.march("upwind", U0, steps=5, u1=U0), "u1", "starts from one level"),
-        (lambda: al.march("rhombus", U0, steps=5, u1=np.zeros(19)), "u1", "u1 has 19 points and u0 20"),
+        (lambda: al.march("rhombus", U0, steps=5, u1=np.zeros(19)), "u1", "u1 has shape (19,) and u0 (20,)"),
+        (lambda: al.march("rhombus", np.zeros((3, 20)), steps=5, u1=np.zeros((2, 20))), "u1",
+         "u1 has shape (2, 20) and u0 (3, 20)"),
     ],
 )
 def test_a_value_out_of_range_in_a_march_raises_an_option_error_naming_its_keyword(call, option, words):
@@ -93,7 +102,6 @@ def test_a_value_out_of_range_in_a_march_raises_an_option_error_naming_its_keywo
     [
         lambda: al.march("upwind", U0, steps=1, courant_number=0.5),
         lambda: al.march("upwind", U0, 1),
-        lambda: al.march("upwind", U0, steps=1.5),
         lambda: al.march("upwind", U0, steps="10"),
         lambda: al.march("upwind", "not numbers", steps=1),
         lambda: al.march(["upwind"], U0, steps=1),
@@ -149,3 +157,16 @@ def test_under_an_address_space_limit_the_run_is_refused_saying_so(tmp_path):
     assert refused.returncode == 1
     assert "MemoryError: cannot run: the run needs 5044 MB of memory" in refused.stderr
     assert "under its address-space limit of 4096 MB" in refused.stderr
+
+
+def test_warnings_point_at_the_callers_line_and_a_moved_end_time_is_the_command_lines_note(tmp_path):
+    ran = subprocess.run([LAB, "compare", "--schemes", "upwind", "--points", "50", "--until", "1.01",
+                          "--results-dir", str(tmp_path)], capture_output=True, text=True, check=True)
+    note = ran.stderr.strip().removeprefix("advect_lab: note: ")
+    with pytest.warns(UserWarning) as moved:
+        al.compare(schemes="upwind", points=50, until=1.01)
+    assert [str(w.message) for w in moved] == [note]
+    with pytest.warns(RuntimeWarning) as unstable:
+        al.march("ftcs", U0, steps=1)
+    for warning in (*moved, *unstable):
+        assert warning.filename == __file__

@@ -194,3 +194,34 @@ def test_other_python_threads_run_while_a_march_runs():
         longest_wait, last = max(longest_wait, now - last), now
     thread.join()
     assert longest_wait < 0.5 * span["march"]
+
+
+@pytest.mark.parametrize("scheme", ["lax-wendroff", "leapfrog", "weno5"])
+def test_a_stack_of_levels_marches_each_row_with_the_bits_of_its_own_march(scheme):
+    x = np.arange(64) / 64
+    stack = np.array([np.sin(2 * np.pi * k * x) for k in (1, 2, 3)])
+    second = {"u1": np.array([np.sin(2 * np.pi * k * (x - 0.5 / 64)) for k in (1, 2, 3)])} if scheme == "leapfrog" else {}
+    marched = al.march(scheme, stack, courant=0.5, steps=40, levels=[40, 0, 20], **second)
+    assert marched.shape == (3, 3, 64)
+    for k in range(3):
+        alone = al.march(scheme, stack[k], courant=0.5, steps=40, levels=[40, 0, 20],
+                         **{name: level[k] for name, level in second.items()})
+        assert marched[k].tobytes() == alone.tobytes()
+
+
+def test_an_inflow_enters_the_inflow_domain_and_upwind_at_c_1_carries_g_point_by_point():
+    # At c = 1 upwind moves each value one point a step, so level n holds
+    # g((n - j) dt) at x_j < t_n, dt = dx = 1 / (P - 1), and u0 beyond.
+    points, steps = 33, 20
+    u0 = np.full(points, 0.25)
+    marched = al.march("upwind", u0, courant=1.0, steps=steps, boundary="inflow", inflow="t*t", levels=[steps])[0]
+    dt = 1.0 / (points - 1)
+    j = np.arange(points)
+    expected = np.where(j < steps, ((steps - j) * dt) ** 2, 0.25)
+    assert marched.tobytes() == expected.tobytes()
+
+
+def test_an_inflow_on_the_periodic_domain_is_refused_naming_it():
+    with pytest.raises(al.OptionError) as raised:
+        al.march("upwind", np.zeros(10), steps=1, inflow="1")
+    assert raised.value.option == "inflow" and "periodic boundary has no inflow edge" in raised.value.message

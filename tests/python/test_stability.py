@@ -83,12 +83,14 @@ def test_G_is_each_schemes_growth_factor_in_closed_form():
     c = 0.6
     s = al.stability(schemes=["lax-wendroff", "upwind", "leapfrog"], courant=c)
     theta = s.theta
-    np.testing.assert_allclose(s.G["lax-wendroff"][:, 0], 1 - 1j * c * np.sin(theta) - c * c * (1 - np.cos(theta)),
+    np.testing.assert_allclose(s.G["lax-wendroff"], 1 - 1j * c * np.sin(theta) - c * c * (1 - np.cos(theta)),
                                rtol=0, atol=1e-15)
-    np.testing.assert_allclose(s.G["upwind"][:, 0], 1 - c * (1 - np.exp(-1j * theta)), rtol=0, atol=1e-15)
+    np.testing.assert_allclose(s.G["upwind"], 1 - c * (1 - np.exp(-1j * theta)), rtol=0, atol=1e-15)
     # Leapfrog's roots of G^2 + 2 i c sin(theta) G - 1 = 0, both on |G| = 1 for c < 1.
     G = s.G["leapfrog"]
     np.testing.assert_allclose(G**2 + 2j * c * np.sin(theta)[:, None] * G - 1, 0, atol=1e-15)
     np.testing.assert_allclose(np.abs(G), 1, atol=1e-15)
+    assert (s.G["upwind"].shape, s.G["leapfrog"].shape) == ((theta.size,), (theta.size, 2))
     for name in s.G:
-        np.testing.assert_allclose(np.abs(s.G[name]).max(axis=1), s.amplification[name], rtol=4e-16)
+        np.testing.assert_allclose(np.abs(s.G[name]).reshape(theta.size, -1).max(axis=1), s.amplification[name],
+                                   rtol=4e-16)

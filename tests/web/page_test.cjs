@@ -64,6 +64,26 @@ async function settled(page, timeout = 60000) {
         { timeout, polling: 50 });
 }
 
+// A PNG's pixels as the browser decodes it: {width, height, pixels}, RGBA
+// rows from the top.
+async function pixelsOf(page, png) {
+    const { width, height, data } = await page.evaluate(async (text) => {
+        const image = new Image();
+        image.src = "data:image/png;base64," + text;
+        await image.decode();
+        const canvas = document.createElement("canvas");
+        canvas.width = image.width;
+        canvas.height = image.height;
+        const context = canvas.getContext("2d");
+        context.drawImage(image, 0, 0);
+        const pixels = context.getImageData(0, 0, image.width, image.height).data;
+        let binary = "";
+        for (let i = 0; i < pixels.length; i += 0x8000) binary += String.fromCharCode(...pixels.subarray(i, i + 0x8000));
+        return { width: image.width, height: image.height, data: btoa(binary) };
+    }, Buffer.from(png).toString("base64"));
+    return { width, height, pixels: new Uint8Array(Buffer.from(data, "base64")) };
+}
+
 // Until the analysis has found every linear scheme's stable range.
 async function rangesFound(page) {
     await page.waitForFunction(() => !Array.from(document.querySelectorAll("#scheme-list .range"))
@@ -102,9 +122,41 @@ function nativeCompare(options) {
     const read = (file) => (run.status === 0 ? fs.readFileSync(path.join(dir, file), "utf8") : null);
     return { status: run.status, stdout: run.stdout, stderr: run.stderr, csv: read("comparison.csv"), read };
 }
+// The catalogue's scheme names in its order, as advect_lab lists them where a
+// scheme is unknown.
+function catalogueNames() {
+    const message = nativeMessage(nativeCompare({ schemes: "nonesuch" }));
+    return message.slice(message.indexOf("the schemes are ") + "the schemes are ".length).split(", ");
+}
+
 // The last line advect_lab writes to standard error, as a message.
 function nativeMessage(native) {
     return native.stderr.trim().split("\n").pop().replace(/^advect_lab: /, "").replace(/; try --help$/, "");
+}
+
+// The double next to x towards +inf (up) or -inf.
+function nextDouble(x, up) {
+    if (x === 0) return up ? Number.MIN_VALUE : -Number.MIN_VALUE;
+    const bits = new BigInt64Array(new Float64Array([x]).buffer);
+    bits[0] += (x > 0) === up ? 1n : -1n;
+    return new Float64Array(bits.buffer)[0];
+}
+
+// At each finite end of a stated range ("low <= V <= high", "low < V <= high"
+// or "V > low"): the end, taken where included, and the values beside it,
+// taken inside and refused outside, each as a typed text.
+function probesOf(statement, whole) {
+    const words = statement.split(" ");
+    const ends = words.length === 3 ? [[Number(words[2]), words[1] === ">=", -1]]
+        : [[Number(words[0]), words[1] === "<=", -1], [Number(words[4]), words[3] === "<=", +1]];
+    const probes = [];
+    for (const [end, included, outward] of ends) {
+        const inside = whole ? end - outward : nextDouble(end, outward < 0);
+        const outside = whole ? end + outward : nextDouble(end, outward > 0);
+        for (const [value, taken] of [[end, included], [inside, true], [outside, false]])
+            probes.push({ text: String(value), whole, taken });
+    }
+    return probes;
 }
 
 function queryOf(options) {
@@ -166,10 +218,11 @@ const scenarios = {
         check(problems.length === 0, "the page reported: " + problems.join("; "));
         check(unlabelled.length === 0, "controls without a label: " + unlabelled.join(", "));
         check(unreachable.length === 0, "controls out of the tab order: " + unreachable.join(", "));
-        const catalogue = nativeCompare({ schemes: "nonesuch" }).stderr;
+        const catalogue = catalogueNames();
         for (const name of state.checked) check(catalogue.includes(name), "a checkbox for " + name + " that the lab lacks");
-        check(state.checked.length === 15 && state.rows.length === 15,
-            "a plain open runs " + state.rows.length + " schemes with " + state.checked.length + " ticked, not all 15");
+        check(state.checked.length === catalogue.length && state.rows.length === catalogue.length,
+            "a plain open runs " + state.rows.length + " schemes with " + state.checked.length + " ticked, not all "
+            + catalogue.length);
     },
 
     // Links where only the link differs: what the page opens with, the
@@ -178,7 +231,7 @@ const scenarios = {
         const long = "x".repeat(40000);
         const rows = [
             // A link without schemes= runs every scheme with its other values.
-            { query: "courant=1&points=1000&run=1", c: "1", points: "1000", schemes: 15,
+            { query: "courant=1&points=1000&run=1", c: "1", points: "1000", schemes: catalogueNames().length,
                 csv: { courant: 1, points: 1000 } },
             // The link's order of schemes is the table's.
             { query: "schemes=lax-wendroff,upwind&run=1", csv: { schemes: "lax-wendroff,upwind" },
@@ -340,7 +393,7 @@ const scenarios = {
     // Play runs the animation, from the button and the P key: the time
     // moves on and so do the curves.
     "plays": async () => {
-        const { browser, page, problems } = await openPage("schemes=upwind,lax-wendroff,minmod&points=1000");
+        const { browser, page, problems } = await openPage("schemes=upwind,lax-wendroff,minmod&points=1000&t=0");
         await settled(page);
         const before = await page.evaluate(() => window.advectLab.solutionData());
         await page.click("#play");
@@ -606,6 +659,37 @@ const scenarios = {
             .test(notice), "the page's notice for J = 10^8 reads " + JSON.stringify(notice));
     },
 
+    // Each number option of the page's table at both ends of its range, as
+    // the Python module's test states them: the end and the value beside it
+    // on either side, taken, or refused with advect_lab's words for it.
+    "option-ends": async () => {
+        const stated = JSON.parse(fs.readFileSync(path.join(__dirname, "..", "python", "option_ranges.json"), "utf8"));
+        const { browser, page, problems } = await openPage("schemes=upwind");
+        await settled(page);
+        const table = await page.evaluate(() => window.advectLab.lab.optionTable());
+        const probes = [];
+        for (const option of table.filter((entry) => entry.takesNumber)) {
+            const statement = stated[option.name.replace(/-/g, "_")];
+            check(typeof statement === "string", "no range is stated for --" + option.name);
+            for (const probe of probesOf(statement, option.whole)) probes.push({ name: option.name, statement, ...probe });
+        }
+        check(probes.some((probe) => probe.name === "courant"), "the page's table has no --courant");
+        const faults = await page.evaluate((all) => all.map(({ name, text }) =>
+            window.advectLab.lab.experimentFault({ schemes: "upwind", [name]: text })), probes);
+        await browser.close();
+        check(problems.length === 0, "the page reported: " + problems.join("; "));
+        probes.forEach(({ name, statement, text, whole, taken }, i) => {
+            const fault = faults[i];
+            const refusal = "--" + name + ": '" + text + "' is not a " + (whole ? "whole " : "") + "number with " + statement;
+            if (taken)
+                check(fault === null || !fault.message.includes("' is not a"),
+                    "the page refused --" + name + " " + text + ": " + JSON.stringify(fault));
+            else
+                check(fault !== null && fault.message === refusal,
+                    "the page gave --" + name + " " + text + " " + JSON.stringify(fault) + ", not '" + refusal + "'");
+        });
+    },
+
     // What a teacher looks at: a curve that leaves the plot is marked at its
     // edge with its value in the legend, which hides and shows a curve from
     // the keyboard; the log scale brings it back; the panels give each
@@ -678,7 +762,7 @@ const scenarios = {
     // line's profile data at that output time, to the byte) and Save as PNG.
     "time-controls": async () => {
         const options = { schemes: "upwind,lax-wendroff", points: 50, profile: "square" };
-        const { browser, page, problems } = await openPage(queryOf(options));
+        const { browser, page, problems } = await openPage(queryOf(options) + "&t=0");
         await settled(page);
         const downloads = await downloadsOf(page);
         await page.click("#next-output");
@@ -906,6 +990,141 @@ const scenarios = {
         check(upwind.max === 2 && JSON.stringify(upwind.edges) === '["1"]', "upwind alone has the track " + JSON.stringify(upwind));
     },
 
+    // The page opens moving: with no t, half way to T, where the schemes
+    // have drawn apart and a drag of c changes every curve; an experiment to
+    // try opens at the time of its point, with its explanation above the
+    // plot and on the screen, at a desktop's size and a phone's.
+    "opens-moving": async () => {
+        const browser = await launch();
+        for (const [name, viewport] of [["desktop", desktop], ["phone", phone]]) {
+            const { page, problems } = await openPage("", { viewport, browser });
+            await settled(page);
+            const before = await page.evaluate(() => window.advectLab.solutionData());
+            if (name === "desktop") await dragSlider(page, "#courant-slider", 0.3, { steps: 20 });
+            else {
+                const box = await (await page.$("#courant-slider")).boundingBox();
+                const { min, max, value } = await page.$eval("#courant-slider", (element) => ({ min: Number(element.min),
+                    max: Number(element.max), value: Number(element.value) }));
+                const at = (v) => box.x + 8 + ((v - min) / (max - min)) * (box.width - 16);
+                await page.touchscreen.touchStart(at(value), box.y + box.height / 2);
+                for (let i = 1; i <= 20; ++i) await page.touchscreen.touchMove(at(value + ((0.3 - value) * i) / 20), box.y + box.height / 2);
+                await page.touchscreen.touchEnd();
+            }
+            await settled(page);
+            const after = await page.evaluate(() => window.advectLab.solutionData());
+            const state = await shown(page);
+            // A click on the experiments' second link: leapfrog's ripples
+            // after one period, at t = 1.
+            await page.$eval("#experiments", (element) => element.scrollIntoView());
+            await Promise.all([page.waitForNavigation({ waitUntil: "load" }), page.click("#experiments li:nth-child(2) a")]);
+            await page.waitForSelector("body[data-ready=true]");
+            await settled(page);
+            const opened = await shown(page);
+            const note = await page.evaluate(() => {
+                const element = document.getElementById("experiment-note");
+                const rectangle = element.getBoundingClientRect();
+                return { hidden: element.hidden, text: element.textContent, top: rectangle.top, bottom: rectangle.bottom,
+                    plot: document.getElementById("solution-plot").getBoundingClientRect().top, scrolled: window.scrollY };
+            });
+            await page.close();
+            check(problems.length === 0, name + ": the page reported: " + problems.join("; "));
+            check(before.time >= 0.25 && before.time <= 0.75, name + ": the page opens at t = " + before.time);
+            // Every curve (x, exact, then the schemes) set apart from the exact
+            // solution's, and moved by the drag.
+            const apart = ({ data }) => data.slice(2).filter((u) => u.some((value, i) => value === null
+                || Math.abs(value - data[1][i]) > 0.02)).length;
+            check(apart(before) === before.data.length - 2, name + ": only " + apart(before) + " of "
+                + (before.data.length - 2) + " curves stand apart from the exact solution at the opening");
+            const moved = after.data.slice(2).filter((u, k) => JSON.stringify(u) !== JSON.stringify(before.data[k + 2])).length;
+            check(Math.abs(Number(state.c) - 0.3) < 0.03 && moved === before.data.length - 2,
+                name + ": dragging c to " + state.c + " moved " + moved + " curves");
+            check(opened.time === "t = 1" && opened.rows.length === 1 && opened.rows[0][0] === "leapfrog",
+                name + ": the experiment opened at " + opened.time + " with " + JSON.stringify(opened.rows));
+            check(!note.hidden && note.text.includes("−0.39 to 1.28 after one period"),
+                name + ": the experiment's note reads " + JSON.stringify(note));
+            check(note.scrolled === 0 && note.top >= 0 && note.bottom <= viewport.height && note.bottom <= note.plot,
+                name + ": the experiment's note is not above the plot on the screen: " + JSON.stringify(note));
+        }
+        await browser.close();
+    },
+
+    // Every curve seen and told apart: each line at least 3:1 on the white
+    // background, no two of one colour and dash, each legend's sample dashed
+    // as its curve, a legend under every plot, FTCS's error marked where it
+    // leaves u - exact; and Save as PNG with its title wrapped to the figure
+    // and its legend's lines dashed, at a desktop's size and a phone's.
+    "lines-apart": async () => {
+        const browser = await launch();
+        const luminance = (hex) => {
+            const [r, g, b] = [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16) / 255)
+                .map((v) => (v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4));
+            return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+        };
+        for (const [name, viewport] of [["desktop", desktop], ["phone", phone]]) {
+            const { page, problems } = await openPage("t=0.5", { viewport, browser });
+            await settled(page);
+            const series = await page.evaluate(() => window.advectLab.seriesColours());
+            // The error plots are drawn once they are seen.
+            await page.$eval("#error-plot", (element) => element.scrollIntoView());
+            await page.waitForFunction(() => Array.from(document.querySelectorAll("#error-plot .plot-legend li"))
+                .some((item) => item.textContent.includes("↑")), { timeout: 10000 }).catch(() => {});
+            const swatches = await page.$$eval("#legend button", (buttons) => buttons.map((button) => ({
+                curve: button.dataset.curve, dash: button.querySelector("svg line").getAttribute("stroke-dasharray") })));
+            const legends = await page.evaluate(() => Object.fromEntries(["error-plot", "error-time-plot", "growth-plot",
+                "phase-plot"].map((id) => [id, Array.from(document.querySelectorAll("#" + id + " .plot-legend li"),
+                (item) => item.textContent)])));
+            const ftcsError = legends["error-plot"].find((text) => text.startsWith("FTCS"));
+            const downloads = await downloadsOf(page);
+            await page.click("#save-png");
+            const time = (await shown(page)).time.replace("t = ", "");
+            const png = await downloaded(downloads, "u_at_t_" + time + ".png");
+            check(png, name + ": Save as PNG saved no u_at_t_" + time + ".png");
+            // Rows of the figure's head with dark text, and the legend's
+            // leapfrog line (the third, dashed): its run of colour and gaps.
+            const plotHeight = await page.evaluate(() => window.advectLab.plots.overlay.ctx.canvas.height);
+            const figure = await (async (image, ratio) => {
+                const pixels = image.pixels;
+                const at = (x, y) => Array.from(pixels.subarray(4 * (y * image.width + x), 4 * (y * image.width + x) + 3));
+                const textRows = [];
+                for (let y = 0; y < 80 * ratio; ++y)
+                    if (Array.from({ length: image.width }, (_, x) => at(x, y)).some((rgb) => rgb.every((v) => v < 80)))
+                        textRows.push(y);
+                // The legend's 16 lines (exact and 15 schemes) start 14 px
+                // below the plot, 18 px apart, with 8 px below the last.
+                const head = image.height - plotHeight - (16 * 18 + 8) * ratio;
+                const y = Math.round(head + plotHeight + (14 + 2 * 18 - 4.5) * ratio);
+                const run = Array.from({ length: 28 * ratio }, (_, k) => at(8 * ratio + k, y));
+                const white = run.filter((rgb) => rgb.every((v) => v > 240)).length;
+                return { width: image.width, textRows, head, white, run: run.length };
+            })(await pixelsOf(page, png), viewport.deviceScaleFactor || 1);
+            await page.close();
+            check(problems.length === 0, name + ": the page reported: " + problems.join("; "));
+            for (const line of series.slice(1)) {
+                const contrast = 1.05 / (luminance(line.stroke) + 0.05);
+                check(contrast >= 3, name + ": " + line.label + "'s " + line.stroke + " is " + contrast.toFixed(2) + ":1 on white");
+            }
+            const looks = series.map((line) => line.stroke + " " + line.dash.join(","));
+            check(new Set(looks).size === looks.length, name + ": two curves share a line: " + JSON.stringify(looks));
+            check(new Set(series.map((line) => line.dash.join(","))).size >= 3, name + ": fewer than three dashes");
+            swatches.forEach((swatch, k) => {
+                const dash = series[k].dash.length ? series[k].dash.join(" ") : "none";
+                check(swatch.dash === dash, name + ": " + swatch.curve + "'s legend is dashed " + swatch.dash + ", its curve " + dash);
+            });
+            for (const [id, items] of Object.entries(legends))
+                check(items.length >= (id === "error-plot" || id === "error-time-plot" ? 15 : 9),
+                    name + ": the legend of " + id + " holds " + JSON.stringify(items));
+            check(ftcsError && /↑ \S+ ↓ \S+/.test(ftcsError), name + ": FTCS's error leaves u − exact unmarked: "
+                + JSON.stringify(ftcsError));
+            // Title lines 18 px apart: at least two on either screen.
+            const spans = figure.textRows.filter((y, k) => k === 0 || y - figure.textRows[k - 1] > 2);
+            check(spans.length >= 2 && figure.head >= 46, name + ": the figure's title is " + spans.length
+                + " line(s) in a head of " + figure.head + " px");
+            check(figure.white >= 4 && figure.white <= figure.run - 4, name + ": leapfrog's line in the figure's legend has "
+                + figure.white + " of " + figure.run + " pixels white: not dashed");
+        }
+        await browser.close();
+    },
+
     // The experiments to try are the README's own examples: each link's
     // experiment is a command of its "Your own experiments", and a link
     // opened by a click runs it.
@@ -946,16 +1165,7 @@ const scenarios = {
         const plot = await page.$("#solution-plot");
         const shot = await plot.screenshot({ path: path.join(workDir, "page.png") });
         const colours = await page.evaluate(() => window.advectLab.seriesColours());
-        const counts = await page.evaluate(async (png, wanted) => {
-            const image = new Image();
-            image.src = "data:image/png;base64," + png;
-            await image.decode();
-            const canvas = document.createElement("canvas");
-            canvas.width = image.width;
-            canvas.height = image.height;
-            const context = canvas.getContext("2d");
-            context.drawImage(image, 0, 0);
-            const pixels = context.getImageData(0, 0, image.width, image.height).data;
+        const counts = ((pixels, wanted) => {
             const rgb = wanted.map((hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)));
             const counts = wanted.map(() => 0);
             for (let p = 0; p < pixels.length; p += 4)
@@ -963,7 +1173,7 @@ const scenarios = {
                     if (colour.every((value, i) => Math.abs(value - pixels[p + i]) <= 24)) counts[k] += 1;
                 });
             return counts;
-        }, Buffer.from(shot).toString("base64"), colours.map((series) => series.stroke));
+        })((await pixelsOf(page, shot)).pixels, colours.map((series) => series.stroke));
         await browser.close();
         check(problems.length === 0, "the page reported: " + problems.join("; "));
         colours.forEach((series, k) => check(counts[k] >= 300,

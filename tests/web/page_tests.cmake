@@ -20,10 +20,16 @@ elseif(NOT NODE_PROGRAM OR NOT NPM_PROGRAM)
     set(page_missing "node or npm is not installed (Debian: apt-get install nodejs npm): the page is not built")
 else()
     include(ExternalProject)
+    # The page's build keeps its WebAssembly libraries where this build was
+    # told to, or else where the web preset keeps them, once a machine.
+    set(page_wasm_libraries "")
+    if(DEFINED ADVECT_WASM_LIBRARIES)
+        set(page_wasm_libraries -DADVECT_WASM_LIBRARIES=${ADVECT_WASM_LIBRARIES})
+    endif()
     ExternalProject_Add(advect_lab_page_build
         SOURCE_DIR ${PROJECT_SOURCE_DIR}
         BINARY_DIR ${page_build}
-        CONFIGURE_COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${page_build} --preset web
+        CONFIGURE_COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${page_build} --preset web ${page_wasm_libraries}
         BUILD_COMMAND ${CMAKE_COMMAND} --build ${page_build} --target advect_lab_page lab_dump
         INSTALL_COMMAND ""
         BUILD_ALWAYS ON
@@ -44,12 +50,12 @@ set(page_test_environment
 set(page_test_script ${CMAKE_CURRENT_LIST_DIR}/page_test.sh)
 function(add_page_test name)
     add_test(NAME "${name}" COMMAND bash ${page_test_script} ${ARGN})
-    set_tests_properties("${name}" PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT "${page_test_environment}" TIMEOUT 300)
+    set_tests_properties("${name}" PROPERTIES LABELS page SKIP_RETURN_CODE 77 ENVIRONMENT "${page_test_environment}" TIMEOUT 300)
 endfunction()
 
 add_page_test("the page opens from disk with no notice, no console error, a label on every control and every scheme run"
     opens-labelled)
-add_page_test("the page opens each of a table of links cold with its values, its order of schemes, its time and advect_lab's CSV, or refuses it in advect_lab's words and publishes no CSV"
+add_page_test("the page opens each of a table of links cold with its values, schemes, time and CSV, or refuses it in advect_lab's words with no CSV"
     links)
 add_page_test("the page shows markup typed into a link or a field as text and runs none of it" markup-as-text)
 add_page_test("the page's c slider moved to 0.8 with FTCS shows advect_lab's warning and |G| above 1" slider-warning)
@@ -66,6 +72,8 @@ add_page_test("the page's run to T and its Download CSV give advect_lab compare'
 add_page_test("the page in a browser without WebAssembly SIMD loads the build without it and gives advect_lab compare's comparison.csv"
     without-simd)
 add_page_test("the page takes a link's experiment into its controls and URL and refuses a bad value" round-trip)
+add_page_test("the page takes or refuses each option's value at both ends of its range as advect_lab does, in its words"
+    option-ends)
 add_page_test("the page marks a curve that leaves the plot with its value, hides it from the keyboard legend, and shows it on the log scale and in panels"
     off-the-plot)
 add_page_test("the page's next output time, time scrubber, u(x) CSV and PNG give advect_lab's profile data and note at that time"
@@ -73,8 +81,12 @@ add_page_test("the page's next output time, time scrubber, u(x) CSV and PNG give
 add_page_test("the page gives each scheme its stable range of c and advect_lab's warnings beyond it" stable-ranges)
 add_page_test("the page keeps the plot and the c slider on screen at 1280x800 and 390x844, scrolls only its table sideways and clears an empty choice"
     layout)
-add_page_test("the page keeps its warnings in a box of one height and the held c slider in its place, marks the chosen schemes' stability edges on the track and reaches past the farthest"
+add_page_test("the page keeps its warnings' box one height and the held c slider in place, and marks each chosen scheme's stability edge on a track past the farthest"
     fixed-under-pointer)
+add_page_test("the page opens half way to T with the schemes apart and a drag of c moving every curve, and an experiment to try opens at its point with its note above the plot"
+    opens-moving)
+add_page_test("the page draws every curve at 3:1 or more on white with a line of its own, a legend under every plot dashed as drawn, FTCS's error marked, and a PNG with a wrapped title and dashed legend"
+    lines-apart)
 add_page_test("the page's experiments to try are the README's own examples and open by a click" experiments)
 add_page_test("the page's screenshot shows every chosen scheme's curve" screenshot)
 add_page_test("the README's screenshots' comparison passes text drawn otherwise and fails on a panel missing, a control moved, five schemes of six or another layout"
@@ -100,4 +112,4 @@ add_test(NAME "the README's screenshots in docs/ are what the page and the repor
     COMMAND ${CMAKE_COMMAND} ${screenshot_arguments} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/screenshots_check -DCHECK=ON
         -P ${PROJECT_SOURCE_DIR}/cmake/take_screenshots.cmake)
 set_tests_properties("the README's screenshots in docs/ are what the page and the report show today" PROPERTIES
-    SKIP_REGULAR_EXPRESSION "skipped: " TIMEOUT 300)
+    LABELS "docs;page" SKIP_REGULAR_EXPRESSION "skipped: " TIMEOUT 300)

@@ -60,6 +60,13 @@
         const byName = new Map(catalogue.map((scheme) => [scheme.name, scheme]));
         // Each scheme's colour from the library's palette, as in every figure.
         const colourOf = (name) => byName.get(name).colour;
+        // Its dash, as lengths in CSS pixels of a line 2 pixels wide (none
+        // for a solid line): the lines are told apart by hue, lightness and
+        // dash. The exact solution's and the |G| = 1 line's are black.
+        const exactLine = { colour: "#000000", dash: [8, 5] };
+        const unitLine = { colour: "#000000", dash: [4, 4] };
+        const lineOf = (name) => (name === "exact" ? exactLine : { colour: colourOf(name), dash: Array.from(byName.get(name).dash) });
+        const deviceDash = (dash) => dash.map((length) => length * devicePixelRatio);
         const titleOf = (name) => byName.get(name).title;
         // The options of a comparison, each by its command line name without
         // the "--", with the library's defaults; the library reads and checks
@@ -303,9 +310,44 @@
             return null;
         }
         function schemeSeries(name) {
-            return { label: titleOf(name), stroke: colourOf(name), width: 1.5, spanGaps: false, points: { show: false } };
+            return { label: titleOf(name), stroke: colourOf(name), width: 2, dash: deviceDash(lineOf(name).dash), spanGaps: false,
+                points: { show: false } };
         }
-        const exactSeries = { label: "exact", stroke: "#000000", width: 2, dash: [8, 5], points: { show: false } };
+        const exactSeries = { label: "exact", stroke: exactLine.colour, width: 2, dash: deviceDash(exactLine.dash),
+            points: { show: false } };
+        // A curve's sample in a legend: its line as the plot draws it.
+        function swatchOf({ colour, dash }) {
+            const svg = document.createElementNS("http://www.w3.org/2000/svg", "svg");
+            svg.setAttribute("class", "swatch");
+            svg.setAttribute("width", "28");
+            svg.setAttribute("height", "8");
+            svg.setAttribute("aria-hidden", "true");
+            const line = document.createElementNS("http://www.w3.org/2000/svg", "line");
+            for (const [name, value] of [["x1", 0], ["y1", 4], ["x2", 28], ["y2", 4], ["stroke", colour], ["stroke-width", 2.5],
+                ["stroke-dasharray", dash.length ? dash.join(" ") : "none"]])
+                line.setAttribute(name, String(value));
+            svg.append(line);
+            return svg;
+        }
+        // The legend of a plot that the page's legend is not beside: its
+        // curves, by name, under it, in the plot's element.
+        function plotLegend(id, entries) {
+            const holder = $(id);
+            let legend = holder.querySelector(".plot-legend");
+            if (!legend) {
+                legend = document.createElement("ul");
+                legend.className = "plot-legend";
+                legend.setAttribute("aria-label", "The curves of this plot");
+            }
+            // Below the plot, which a new plot of the element comes after.
+            holder.append(legend);
+            legend.replaceChildren(...entries.map(({ label, line }) => {
+                const item = document.createElement("li");
+                item.append(swatchOf(line), label);
+                return item;
+            }));
+        }
+        const schemeEntries = (names) => names.map((name) => ({ label: titleOf(name), line: lineOf(name) }));
 
         function yRange() {
             const [low, high] = state.run.startingRange;
@@ -318,11 +360,14 @@
         // The marks at the plot's edge where a curve leaves it: a triangle in
         // the scheme's colour above the point where it is largest, or below
         // where it is smallest.
-        function drawOffPlotMarks(plot) {
+        let errorMarks = [];
+        const drawOffPlotMarks = (plot) => drawEdgeMarks(plot, offPlotMarks);
+        const drawErrorMarks = (plot) => drawEdgeMarks(plot, errorMarks);
+        function drawEdgeMarks(plot, marks) {
             const context = plot.ctx;
             const { top, height } = plot.bbox;
             context.save();
-            for (const { colour, x, above } of offPlotMarks) {
+            for (const { colour, x, above } of marks) {
                 const left = plot.valToPos(x, "x", true);
                 const edge = above ? top : top + height;
                 const size = 7 * devicePixelRatio;
@@ -377,7 +422,7 @@
                 scales: { x: { time: false }, y: state.log ? Object.assign({}, asinhScale((high - low) / 100))
                     : { range: () => errorRange } },
                 axes: [{ label: "x" }, Object.assign({ label: "u − exact" }, state.log ? logAxis(signedDecades) : {})],
-                height: 260,
+                height: 260, hooks: { draw: [drawErrorMarks] },
             });
             plots.errorTime = destroy(plots.errorTime);
             plots.errorTime = newPlot($("error-time-plot"), {
@@ -387,6 +432,8 @@
                     range: (plot, min, max) => (min > 0 && max > 0 ? [min / 2, max * 2] : [1e-16, 1]) } },
                 axes: [{ label: "t" }, Object.assign({ label: "largest |u − exact|" }, logAxis(decades))], height: 260,
             });
+            plotLegend("error-plot", schemeEntries(names));
+            plotLegend("error-time-plot", schemeEntries(names));
             applyHidden();
             headTable(names);
             drawLegend(names);
@@ -438,9 +485,7 @@
                 button.type = "button";
                 button.dataset.curve = name;
                 button.setAttribute("aria-pressed", String(!state.hidden.has(name)));
-                const swatch = document.createElement("span");
-                swatch.className = "swatch" + (name === "exact" ? " dashed" : "");
-                swatch.style.background = name === "exact" ? "#000" : colourOf(name);
+                const swatch = swatchOf(lineOf(name));
                 const off = document.createElement("span");
                 off.className = "off-plot";
                 button.append(swatch, name === "exact" ? "exact" : titleOf(name), off);
@@ -566,9 +611,38 @@
             largest = largest > 0 ? 1.1 * largest : 1e-3 * Math.max(reach, 1e-3);
             errorRange = [-largest, largest];
             const errorPlot = plots.error;
-            drawSecondary("error-plot", () => errorPlot.setData([errorX, ...snapshot.schemes.map((entry) => (entry.error
-                ? Array.from(entry.error, (e) => (state.log || Math.abs(e) <= 2 * largest ? e : null))
-                : errorX.map(() => null)))]));
+            // A scheme whose error leaves this scale is marked at the edge,
+            // above its largest error and below its smallest, with both in
+            // the plot's legend.
+            const errorLeaves = [];
+            const marks = [];
+            for (const entry of snapshot.schemes) {
+                if (!entry.error || state.log || state.hidden.has(entry.name)) continue;
+                const error = Array.from(entry.error);
+                const high = Math.max(...error);
+                const low = Math.min(...error);
+                const texts = [];
+                if (high > largest) {
+                    marks.push({ colour: colourOf(entry.name), x: errorX[error.indexOf(high)], above: true });
+                    texts.push("↑ " + consoleNumber(high));
+                }
+                if (low < -largest) {
+                    marks.push({ colour: colourOf(entry.name), x: errorX[error.indexOf(low)], above: false });
+                    texts.push("↓ " + consoleNumber(low));
+                }
+                if (texts.length) errorLeaves.push({ name: entry.name, text: texts.join(" ") });
+            }
+            drawSecondary("error-plot", () => {
+                errorMarks = marks;
+                const names = snapshot.schemes.map((entry) => entry.name);
+                plotLegend("error-plot", schemeEntries(names).map((item, k) => {
+                    const leaves = errorLeaves.find((leaving) => leaving.name === names[k]);
+                    return leaves ? Object.assign(item, { label: item.label + " " + leaves.text }) : item;
+                }));
+                errorPlot.setData([errorX, ...snapshot.schemes.map((entry) => (entry.error
+                    ? Array.from(entry.error, (e) => (state.log || Math.abs(e) <= 2 * largest ? e : null))
+                    : errorX.map(() => null)))]);
+            });
             const errorTimePlot = plots.errorTime;
             const measured = state.measured;
             drawSecondary("error-time-plot", () => {
@@ -666,11 +740,11 @@
                 modesNames = names.join();
                 plots.growth = destroy(plots.growth);
                 plots.phase = destroy(plots.phase);
-                const series = [{ label: "θ" }, ...names.map((name) => ({ label: titleOf(name), stroke: colourOf(name),
-                    width: 1.5, points: { show: false } }))];
+                const series = [{ label: "θ" }, ...names.map(schemeSeries)];
                 plots.growth = newPlot($("growth-plot"), {
                     title: names.length ? "largest |G(θ)| per step" : "|G(θ)|: no linear scheme chosen",
-                    series: [...series, { label: "|G| = 1", stroke: "#000", width: 1, dash: [4, 4], points: { show: false } }],
+                    series: [...series, { label: "|G| = 1", stroke: unitLine.colour, width: 1, dash: deviceDash(unitLine.dash),
+                        points: { show: false } }],
                     scales: { x: { time: false, range: [0, Math.PI] } },
                     axes: [{ label: "θ = k·Δx" }, { label: "|G|" }], height: 260,
                 });
@@ -679,6 +753,8 @@
                     scales: { x: { time: false, range: [0, Math.PI] } },
                     axes: [{ label: "θ = k·Δx" }, { label: "phase speed / a" }], height: 260,
                 });
+                plotLegend("growth-plot", [...schemeEntries(names), ...(names.length ? [{ label: "|G| = 1", line: unitLine }] : [])]);
+                plotLegend("phase-plot", schemeEntries(names));
             }
         }
         let growthShown = [];
@@ -761,6 +837,7 @@
             plots.panels = [];
             $("panels").replaceChildren();
             $("legend").replaceChildren();
+            for (const legend of document.querySelectorAll(".plot-legend")) legend.replaceChildren();
             $("measures").tBodies[0].replaceChildren();
             $("run-note").textContent = "";
             $("end-time-note").textContent = "";
@@ -839,6 +916,32 @@
         }
         setInterval(runWaited, patience);
 
+        // Half way to T, where that is at most this many point updates.
+        const mostOpeningUpdates = 2e7;
+        function openingTime(settings) {
+            const grid = lab.experimentGrid(settings);
+            const schemes = settings.schemes === "" ? allSchemes.length : settings.schemes.split(",").length;
+            return Math.ceil(grid.steps / 2) * grid.domainPoints * schemes <= mostOpeningUpdates ? grid.endTime / 2 : 0;
+        }
+
+        // A link that opens one of the experiments to try shows its
+        // explanation above the plot, until it is closed.
+        function showExperimentNote(settings) {
+            const sameExperiment = (href) => {
+                const given = new URLSearchParams(href.replace(/^\?/, ""));
+                return options.every(({ name }) => name === "schemes" ? (given.get(name) ?? "") === settings.schemes
+                    : (given.has(name) ? given.get(name) : defaults[name]) === settings[name]);
+            };
+            const item = Array.from($("experiments").children).find((entry) =>
+                sameExperiment(entry.querySelector("a").getAttribute("href")));
+            if (!item) return;
+            $("experiment-text").replaceChildren(...Array.from(item.childNodes, (node) => node.cloneNode(true)));
+            $("experiment-note").hidden = false;
+        }
+        $("close-note").addEventListener("click", () => {
+            $("experiment-note").hidden = true;
+        });
+
         // The link: the URL follows every change, a little after it, and
         // holds the time shown once the run stands still.
         let urlTimer = null;
@@ -851,12 +954,20 @@
             const settings = readControls();
             for (const { name } of options) query.set(name, String(settings[name]));
             if ($("steps-per-frame").value !== "1") query.set("steps-per-frame", $("steps-per-frame").value);
-            if (state.snapshot && state.snapshot.time > 0 && !state.playing)
-                query.set("t", lab.roundTripText(state.snapshot.time));
+            // t = 0 too, since a link without t opens moving.
+            if (state.snapshot && !state.playing) query.set("t", linkTime(state.snapshot));
             if (state.view !== "overlay") query.set("view", state.view);
             if (state.log) query.set("scale", "log");
             if (state.runAtOnce) query.set("run", "1");
             history.replaceState(null, "", "?" + query.toString());
+        }
+
+        // The time as the page shows it, where that text opens at the same
+        // level (the nearest to it); the shortest text of the double where
+        // six digits cannot tell two levels apart.
+        function linkTime(snapshot) {
+            const shown = consoleNumber(snapshot.time);
+            return Math.round(Number(shown) / state.run.timeStep) === snapshot.level ? shown : lab.roundTripText(snapshot.time);
         }
 
         // The link's experiment and the page's own settings, or the defaults
@@ -972,6 +1083,24 @@
             requestAnimationFrame(frame);
         }
 
+        // A text in lines no wider than width, broken between words (a
+        // word wider than the width on a line of its own).
+        function wrappedLines(context, text, width) {
+            const lines = [];
+            let line = "";
+            for (const word of text.split(" ")) {
+                const longer = line === "" ? word : line + " " + word;
+                if (line !== "" && context.measureText(longer).width > width) {
+                    lines.push(line);
+                    line = word;
+                } else {
+                    line = longer;
+                }
+            }
+            if (line !== "") lines.push(line);
+            return lines;
+        }
+
         // Save as PNG: the plot as it is shown, its curves' legend below it.
         function savePng() {
             const shown = state.view === "overlay" ? [{ title: "", plot: plots.overlay }]
@@ -989,18 +1118,24 @@
             const legendHeight = state.view === "overlay" ? (names.length + 1) * 18 * ratio + 8 * ratio : 0;
             const canvas = document.createElement("canvas");
             canvas.width = cellWidth * across;
-            canvas.height = 28 * ratio + rows * cellHeight + legendHeight;
             const context = canvas.getContext("2d");
+            // The title, the time and the experiment's options, wrapped at
+            // the figure's width between words.
+            const titleFont = "bold " + 14 * ratio + "px sans-serif";
+            context.font = titleFont;
+            const titleLines = wrappedLines(context, "u(x) at " + $("time").textContent + ": "
+                + commandLine(state.runSettings).slice("advect_lab compare ".length), canvas.width - 16 * ratio);
+            const head = (titleLines.length * 18 + 10) * ratio;
+            canvas.height = head + rows * cellHeight + legendHeight;
             context.fillStyle = "#fff";
             context.fillRect(0, 0, canvas.width, canvas.height);
             context.fillStyle = "#111";
-            context.font = "bold " + 14 * ratio + "px sans-serif";
-            context.fillText("u(x) at " + $("time").textContent + ": " + commandLine(state.runSettings).slice("advect_lab compare ".length),
-                8 * ratio, 19 * ratio, canvas.width - 16 * ratio);
+            context.font = titleFont;
+            titleLines.forEach((line, k) => context.fillText(line, 8 * ratio, (19 + 18 * k) * ratio));
             context.font = 12 * ratio + "px sans-serif";
             shown.forEach(({ title, plot }, k) => {
                 const left = (k % across) * cellWidth;
-                const top = 28 * ratio + Math.floor(k / across) * cellHeight;
+                const top = head + Math.floor(k / across) * cellHeight;
                 if (title) {
                     context.fillStyle = "#111";
                     context.fillText(title, left + 8 * ratio, top + 14 * ratio);
@@ -1009,11 +1144,20 @@
             });
             if (legendHeight) {
                 const legend = $("legend");
-                let top = 28 * ratio + rows * cellHeight + 14 * ratio;
+                let top = head + rows * cellHeight + 14 * ratio;
                 for (const name of ["exact", ...names]) {
                     if (state.hidden.has(name)) continue;
-                    context.fillStyle = name === "exact" ? "#000" : colourOf(name);
-                    context.fillRect(12 * ratio, top - 6 * ratio, 22 * ratio, 3 * ratio);
+                    // The line as the plot draws it, dashes and all.
+                    const { colour, dash } = lineOf(name);
+                    context.save();
+                    context.strokeStyle = colour;
+                    context.lineWidth = 2 * ratio;
+                    context.setLineDash(dash.map((length) => length * ratio));
+                    context.beginPath();
+                    context.moveTo(8 * ratio, top - 4.5 * ratio);
+                    context.lineTo(36 * ratio, top - 4.5 * ratio);
+                    context.stroke();
+                    context.restore();
                     context.fillStyle = "#111";
                     const off = legend.querySelector('button[data-curve="' + name + '"] .off-plot');
                     context.fillText((name === "exact" ? "exact" : titleOf(name)) + (off && off.textContent
@@ -1286,9 +1430,12 @@
         showExperiment(settings);
         $("loading").hidden = true;
         $("lab").hidden = false;
-        // A link with run=1 opens at T, or at its t.
-        state.intendedTime = page.time !== undefined ? page.time
-            : state.runAtOnce ? lab.experimentGrid(settings).endTime : 0;
+        // A link with run=1 opens at T, or at its t; any other opens
+        // moving, half way to T, where the schemes have drawn apart, unless
+        // the march there would keep the first view waiting.
+        state.intendedTime = page.time !== undefined ? page.time : state.runAtOnce ? lab.experimentGrid(settings).endTime
+            : openingTime(settings);
+        if (!refused) showExperimentNote(settings);
         if (refused) {
             publishRefusal(refused);
             state.runAtOnce = false;
@@ -1306,7 +1453,7 @@
             growthData: () => growthShown.map((curve) => ({ name: curve.name, values: Array.from(curve.growth) })),
             seriesColours: () => (plots.overlay ? plots.overlay.series.slice(1) : []).map((series) => ({
                 label: series.label, stroke: typeof series.stroke === "function" ? series.stroke(plots.overlay, 0)
-                    : series.stroke })),
+                    : series.stroke, dash: Array.from(series.dash || []) })),
             // Whether the page waits for its workers or has yet to draw what they sent.
             busy: () => state.awaited !== null || jobs.size > 0 || drawRequested || slid || runWaiting
                 || secondaryTimer !== null,

@@ -139,12 +139,20 @@ double point_update(const levels& u, int j, int n, double c)
 // already hold NaNs of different signs or payloads may the NaN differ, as a
 // sum or product of two NaNs keeps whichever the compiler puts first. The
 // loops are plain loops over small arrays on the stack, which the compiler
-// runs several interfaces or points at a time.
+// runs several interfaces or points at a time. Where a local Courant number
+// is given per point, each point's update takes its own c_j, point by point.
 inline constexpr int stack_block_points = 256;
 
 template <double (*limiter)(double)>
-[[gnu::always_inline]] inline void blocked_sweep(const level_window& u, double* next, int first, int last, double c)
+[[gnu::always_inline]] inline void blocked_sweep(const level_window& u, double* next, int first, int last,
+                                                 const sweep_parameters& p)
 {
+    if (p.point_courant) {
+        for (int j = first; j <= last; ++j)
+            next[j] = point_update<limiter>(u, j, u.n, p.point_courant[j]);
+        return;
+    }
+    const double c = p.c;
     const double* const v = u.current;
     const double weight = (0.5 * c) * (1.0 - c);
     double slope[stack_block_points + 1];
@@ -175,9 +183,9 @@ template <double (*limiter)(double)>
 
 // The blocked sweep for the widest instruction set in use.
 template <double (*limiter)(double)>
-void sweep(const level_window& u, double* next, int first, int last, double c)
+void sweep(const level_window& u, double* next, int first, int last, const sweep_parameters& p)
 {
-    widest_sweep<blocked_sweep<limiter>>(u, next, first, last, c);
+    widest_sweep<blocked_sweep<limiter>>(u, next, first, last, p);
 }
 
 } // namespace flux_limited

@@ -23,72 +23,100 @@ struct level_window {
     double at(int j, int level) const { return (level == n ? current : previous)[j]; }
 };
 
+// What a sweep takes beside its levels: the Courant number c = a dt / dx and,
+// where the speed varies, a coefficient field: a local Courant number per
+// point (c_j at element j, for a scheme in advective form) or per interface
+// (c_{j+1/2} at element j, for one in conservative form), each none where c
+// is one number. A space operator's own constant, which the experiment sets
+// (WENO5's epsilon), rides with them, so that every scheme, of one stage or
+// several, is handed the same record.
+struct sweep_parameters {
+    double c;
+    const double* point_courant = nullptr;
+    const double* interface_courant = nullptr;
+    double operator_constant = 0.0;
+
+    double courant_at_point(int j) const { return point_courant ? point_courant[j] : c; }
+    double courant_at_interface(int i) const { return interface_courant ? interface_courant[i] : c; }
+};
+
 // One step of a scheme: next[j] for j = first..last from the window. The
 // scheme's point update is inlined into the loop, so the step costs the
 // update's loads, operations and store, and one indirect call per step.
-using sweep_body = void(const level_window& u, double* next, int first, int last, double c);
+using sweep_body = void(const level_window& u, double* next, int first, int last, const sweep_parameters& p);
 using sweep_function = sweep_body*;
 
 // A loop over the points first..last that writes next from a window of
 // levels, `body`, declared always-inline, compiled once for each width: here,
 // for the wider targets, and not called from here.
 template <class window>
-using loop_body = void(const window& u, double* next, int first, int last, double c);
+using loop_body = void(const window& u, double* next, int first, int last, const sweep_parameters& p);
 
 #if ADVECT_SCHEMES_WIDE_SWEEPS
 template <class window, loop_body<window>* body>
-[[gnu::target("avx2")]] void avx2_loop(const window& u, double* next, int first, int last, double c)
+[[gnu::target("avx2")]] void avx2_loop(const window& u, double* next, int first, int last, const sweep_parameters& p)
 {
-    body(u, next, first, last, c);
+    body(u, next, first, last, p);
 }
 
 template <class window, loop_body<window>* body>
-[[gnu::target("avx512f")]] void avx512_loop(const window& u, double* next, int first, int last, double c)
+[[gnu::target("avx512f")]] void avx512_loop(const window& u, double* next, int first, int last,
+                                            const sweep_parameters& p)
 {
-    body(u, next, first, last, c);
+    body(u, next, first, last, p);
 }
 #endif
 
 // The body's loop for the active instruction set.
 template <class window, loop_body<window>* body>
-void widest_loop(const window& u, double* next, int first, int last, double c)
+void widest_loop(const window& u, double* next, int first, int last, const sweep_parameters& p)
 {
 #if ADVECT_SCHEMES_WIDE_SWEEPS
     switch (active_instruction_set().load(std::memory_order_relaxed)) {
     case instruction_set::avx512:
-        return avx512_loop<window, body>(u, next, first, last, c);
+        return avx512_loop<window, body>(u, next, first, last, p);
     case instruction_set::avx2:
-        return avx2_loop<window, body>(u, next, first, last, c);
+        return avx2_loop<window, body>(u, next, first, last, p);
     default:
         break;
     }
 #endif
-    body(u, next, first, last, c);
+    body(u, next, first, last, p);
 }
 
 // The catalogue's sweep: the body's loop for the active instruction set.
 template <sweep_body* body>
-void widest_sweep(const level_window& u, double* next, int first, int last, double c)
+void widest_sweep(const level_window& u, double* next, int first, int last, const sweep_parameters& p)
 {
-    widest_loop<level_window, body>(u, next, first, last, c);
+    widest_loop<level_window, body>(u, next, first, last, p);
 }
 
 // The level written is never one the window reads (the march keeps them
 // apart), which Clang, unlike GCC, cannot see for itself: without the
 // restrict it leaves the loop one point at a time, the page's build too.
+// Where a local Courant number is given per point, each point's update takes
+// its own, c_j in place of c, the frozen-coefficient form; with one c the
+// loop is the update's alone.
 template <double (*point_update)(const level_window&, int, int, double)>
 [[gnu::always_inline]] inline void sweep_points(const level_window& u, double* __restrict next, int first, int last,
-                                                double c)
+                                                const sweep_parameters& p)
 {
+    if (p.point_courant) {
+        const double* const courant = p.point_courant;
+        for (int j = first; j <= last; ++j)
+            next[j] = point_update(u, j, u.n, courant[j]);
+        return;
+    }
+    const double c = p.c;
     for (int j = first; j <= last; ++j)
         next[j] = point_update(u, j, u.n, c);
 }
 
 // A point update's sweep, for the widest instruction set in use.
 template <double (*point_update)(const level_window&, int, int, double)>
-void sweep(const level_window& u, double* next, int first, int last, double c)
+void sweep(const level_window& u, double* next, int first, int last, const sweep_parameters& p)
 {
-    widest_sweep<sweep_points<point_update>>(u, next, first, last, c);
+    widest_sweep<sweep_points<point_update>>(u, next, first, last, p);
 }
 
 // A scheme of several stages in a step (a Runge-Kutta step, the passes of an
@@ -100,53 +128,35 @@ void sweep(const level_window& u, double* next, int first, int last, double c)
 // writes the interfaces first - 1/2 .. last + 1/2 and may read there what
 // stage s - 1 wrote over the same points.
 //
-// A method-of-lines scheme (WENO5) takes its time integrator and the
-// constants of its space operator from the experiment; a Runge-Kutta step
-// whose last stage needs more than the stage before and level n keeps one
-// value per point across the stages of a step (RK4's running sum), at the
-// point's own element, which only the stage's task for that point touches.
+// A method-of-lines scheme is a space operator marched by a time integrator
+// (time_integrators.h), which the experiment chooses; an integrator whose
+// last stage needs more than the stage before and level n keeps one value
+// per point across the stages of a step (RK4's running sum), at the point's
+// own element, which only the stage's task for that point touches.
 enum class time_integrator {
-    ssp_rk3, // Shu and Osher's three-stage strong-stability-preserving scheme
-    rk4,     // the classical four-stage fourth-order scheme
-};
-
-// Jiang and Shu's epsilon, which keeps WENO's weights' divisors from 0.
-inline constexpr double default_weno_epsilon = 1e-6;
-
-struct stage_parameters {
-    time_integrator integrator = time_integrator::ssp_rk3;
-    double weno_epsilon = default_weno_epsilon;
+    ssp_rk3,       // Shu and Osher's three-stage strong-stability-preserving scheme
+    rk4,           // the classical four-stage fourth-order scheme
+    forward_euler, // one stage, first order
 };
 
 struct stage_window {
-    const double* start;  // level n
-    const double* latest; // the stage before; level n for stage 0
-    double* interfaces;   // the per-interface values the stages keep
-    int stage;            // 0 for the first
+    const double* start;    // level n
+    const double* latest;   // the stage before; level n for stage 0
+    double* interfaces;     // the per-interface values the stages keep
+    int stage;              // 0 for the first
     double* kept = nullptr; // the per-point values the stages keep, where the integrator needs them
-    stage_parameters parameters = {};
+    time_integrator integrator = time_integrator::ssp_rk3; // a method-of-lines scheme's
 };
 
-// The stages of a step and the per-point values it keeps, for each integrator.
-inline constexpr int integrator_stages(time_integrator integrator)
-{
-    return integrator == time_integrator::rk4 ? 4 : 3;
-}
-inline constexpr bool integrator_keeps_point_values(time_integrator integrator)
-{
-    return integrator == time_integrator::rk4;
-}
-
-
-using stage_body = void(const stage_window& u, double* next, int first, int last, double c);
+using stage_body = void(const stage_window& u, double* next, int first, int last, const sweep_parameters& p);
 using stage_function = stage_body*;
 
 // The catalogue's stage: the body's loops for the active instruction set,
 // built for each width as a sweep's are.
 template <stage_body* body>
-void widest_stage(const stage_window& u, double* next, int first, int last, double c)
+void widest_stage(const stage_window& u, double* next, int first, int last, const sweep_parameters& p)
 {
-    widest_loop<stage_window, body>(u, next, first, last, c);
+    widest_loop<stage_window, body>(u, next, first, last, p);
 }
 
 } // namespace schemes

@@ -48,20 +48,21 @@ inline double donor_flux(double courant, double left, double right)
     return courant * upwind_value;
 }
 
-// Pass s + 1 of the step (stage s): the interfaces' Courant numbers are c on
-// the first pass, and each later pass takes antidiffusive_courant of the
+// Pass s + 1 of the step (stage s): the interfaces' Courant numbers are c (or
+// the local c_{j+1/2} where the speed varies) on the first pass, and each later pass takes antidiffusive_courant of the
 // pass before's number at that interface and of its values either side.
 // Then u_j - (F_{j+1/2} - F_{j-1/2}) with the donor-cell fluxes of the
 // previous pass's values, the two fluxes subtracted first. Each interface's
 // number is computed once, in place; each flux is computed twice, once for
 // each point beside it, from the same operands, so both are the same bits and
 // the sum telescopes to rounding.
-[[gnu::always_inline]] inline void pass(const stage_window& u, double* next, int first, int last, double c)
+[[gnu::always_inline]] inline void pass(const stage_window& u, double* next, int first, int last,
+                                        const sweep_parameters& p)
 {
     const double* const v = u.latest;
     double* const courant = u.interfaces;
     for (int i = first - 1; i <= last; ++i)
-        courant[i] = u.stage == 0 ? c : antidiffusive_courant(courant[i], v[i], v[i + 1]);
+        courant[i] = u.stage == 0 ? p.courant_at_interface(i) : antidiffusive_courant(courant[i], v[i], v[i + 1]);
     for (int j = first; j <= last; ++j) {
         const double outflow = donor_flux(courant[j], v[j], v[j + 1]);
         const double inflow = donor_flux(courant[j - 1], v[j - 1], v[j]);

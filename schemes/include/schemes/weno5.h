@@ -1,9 +1,10 @@
 #pragma once
 
 // WENO5: Jiang and Shu's weighted essentially non-oscillatory reconstruction
-// of fifth order, marched by the method of lines with the three-stage
-// strong-stability-preserving Runge-Kutta scheme of Shu and Osher or with the
-// classical fourth-order one. At each interface three parabolas,
+// of fifth order, a space operator that the method of lines marches with a
+// time integrator of time_integrators.h (by default the three-stage
+// strong-stability-preserving Runge-Kutta scheme of Shu and Osher, or the
+// classical fourth-order one). At each interface three parabolas,
 // each through three cells of a five-cell upwind-biased stencil, are blended
 // with weights that give the fifth-order combination where the data are
 // smooth and all but drop a parabola that straddles a jump. So a jump shows
@@ -14,11 +15,20 @@
 // For a > 0 the flux a u takes the reconstruction from the left: the value at
 // j + 1/2 reads u_{j-2} .. u_{j+2}, so a point's update reads u_{j-3} .. u_{j+2}.
 
-#include "schemes/level_window.h"
+#include "schemes/time_integrators.h"
+
+namespace schemes {
+
+// Jiang and Shu's epsilon, which keeps WENO's weights' divisors from 0; the
+// experiment may set another.
+inline constexpr double default_weno_epsilon = 1e-6;
+
+} // namespace schemes
 
 namespace schemes::weno5 {
 
-// Jiang and Shu's choices: epsilon (the stage's parameter, 1e-6 by default)
+// Jiang and Shu's choices: epsilon (the operator's constant in the sweep's
+// parameters, default_weno_epsilon unless the experiment sets another)
 // keeps the weights' divisors from 0, and the smoothness indicators enter
 // squared (p = 2).
 
@@ -72,75 +82,32 @@ inline double reconstruction(double a, double b, double m, double p, double q, d
     return blended / (6.0 * ((alpha0 + alpha1) + alpha2));
 }
 
-// Stage s of the Shu-Osher step, with L(v)_j = -c (v_{j+1/2} - v_{j-1/2}),
-// dt / dx times the difference of the reconstructed fluxes a v:
-//   stage 0: u1 = u + L(u);
-//   stage 1: u2 = (3u + (u1 + L(u1))) / 4;
-//   stage 2: u^{n+1} = (u + 2 (u2 + L(u2))) / 3.
-// Rounded in this order: euler = v_j - c * (face_{j+1/2} - face_{j-1/2});
-// then 0.25 * (3 * u_j + euler), or (u_j + 2 * euler) / 3. The quarter and
-// the doubling are exact, and the third is one division, not products with
-// the doubles nearest 1/3 and 2/3.
-[[gnu::always_inline]] inline double shu_osher_stage(const stage_window& u, int j, double flux_difference)
-{
-    const double euler = u.latest[j] - flux_difference;
-    if (u.stage == 0)
-        return euler;
-    if (u.stage == 1)
-        return 0.25 * (3.0 * u.start[j] + euler);
-    return (u.start[j] + 2.0 * euler) / 3.0;
-}
-
-// Stage s of the classical fourth-order step, written with stage values as
-// the Shu-Osher one is, and the running sum s = u1 + 2 u2 + u3 kept per point:
-//   stage 0: u1 = u + L(u) / 2;
-//   stage 1: u2 = u + L(u1) / 2, s = u1 + 2 u2;
-//   stage 2: u3 = u + L(u2), s = s + u3;
-//   stage 3: u^{n+1} = (s - u) / 3 + L(u3) / 6,
-// which is u + (k1 + 2 k2 + 2 k3 + k4) / 6 with k1 = 2 (u1 - u), k2 = 2 (u2 - u),
-// k3 = u3 - u and k4 = L(u3). Rounded in this order, with d = c *
-// (face_{j+1/2} - face_{j-1/2}): u_j - 0.5 * d, u_j - d; the sum as v_j + 2 *
-// (u2)_j, then s_j + (u3)_j; the last stage as (s_j - u_j) / 3 - d / 6, each a
-// division, not a product with the double nearest a third or a sixth.
-[[gnu::always_inline]] inline double classical_stage(const stage_window& u, int j, double flux_difference)
-{
-    switch (u.stage) {
-    case 0:
-        return u.start[j] - 0.5 * flux_difference;
-    case 1: {
-        const double u2 = u.start[j] - 0.5 * flux_difference;
-        u.kept[j] = u.latest[j] + 2.0 * u2;
-        return u2;
-    }
-    case 2: {
-        const double u3 = u.start[j] - flux_difference;
-        u.kept[j] = u.kept[j] + u3;
-        return u3;
-    }
-    default:
-        return (u.kept[j] - u.start[j]) / 3.0 - flux_difference / 6.0;
-    }
-}
-
-// Stage s of the integrator's step. The interfaces' values are computed first,
+// The space operator: at each stage the interfaces' values are computed first,
 // each once, and kept between the stage's two loops; then each point's
-// difference of its two fluxes, d = c * (face_{j+1/2} - face_{j-1/2}), enters
-// the integrator's stage. Since each stage's Euler step telescopes, so does
-// the step, and the mass is kept to rounding.
-[[gnu::always_inline]] inline void stage(const stage_window& u, double* next, int first, int last, double c)
-{
-    const double* const v = u.latest;
-    double* const face = u.interfaces;
-    const double epsilon = u.parameters.weno_epsilon;
-    for (int i = first - 1; i <= last; ++i)
-        face[i] = reconstruction(v[i - 2], v[i - 1], v[i], v[i + 1], v[i + 2], epsilon);
-    if (u.parameters.integrator == time_integrator::rk4) {
-        for (int j = first; j <= last; ++j)
-            next[j] = classical_stage(u, j, c * (face[j] - face[j - 1]));
-        return;
+// difference of its two fluxes, d = c * (face_{j+1/2} - face_{j-1/2}),
+// enters the integrator's stage. Where a local Courant number is given per
+// point, c_j takes c's place (the advective form).
+struct space_operator {
+    [[gnu::always_inline]] static void prepare(const double* v, double* face, int first, int last,
+                                               const sweep_parameters& p)
+    {
+        const double epsilon = p.operator_constant;
+        for (int i = first - 1; i <= last; ++i)
+            face[i] = reconstruction(v[i - 2], v[i - 1], v[i], v[i + 1], v[i + 2], epsilon);
     }
-    for (int j = first; j <= last; ++j)
-        next[j] = shu_osher_stage(u, j, c * (face[j] - face[j - 1]));
+
+    [[gnu::always_inline]] static double difference(const double*, const double* face, int j,
+                                                    const sweep_parameters& p)
+    {
+        return p.courant_at_point(j) * (face[j] - face[j - 1]);
+    }
+};
+
+// A stage of WENO5 under the integrator the window names.
+[[gnu::always_inline]] inline void stage(const stage_window& u, double* next, int first, int last,
+                                         const sweep_parameters& p)
+{
+    integrated_stage<space_operator>(u, next, first, last, p);
 }
 
 } // namespace schemes::weno5

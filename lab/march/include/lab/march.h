@@ -44,21 +44,26 @@ struct march_plan {
     std::span<const int> visited_levels; // increasing, each in 0..N
     // A scheme of several stages in a step takes `stage` that many times,
     // with each stage's level completed by the boundary as a new level is; its
-    // sweep is then none.
+    // sweep is then none. A method-of-lines scheme's stages are those of
+    // `integrator`, which also says whether a step keeps a value per point.
     schemes::stage_function stage = nullptr;
     int stages = 1;
-    // What the experiment chose for a method-of-lines scheme's stages: its
-    // integrator, which also says whether a step keeps a value per point, and
-    // WENO's epsilon.
-    schemes::stage_parameters stage_parameters = {};
+    schemes::time_integrator integrator = schemes::time_integrator::ssp_rk3;
+    // Where the speed varies, the local Courant numbers the sweep hands every
+    // scheme, per point or per interface; none for one c.
+    const double* point_courant = nullptr;
+    const double* interface_courant = nullptr;
+    // The space operator's own constant (WENO5's epsilon).
+    double operator_constant = 0.0;
     // What enters through x = 0 (edge_policy::boundary_rule with a rule that
     // takes an inflow): g at each new level's time n dt, and at each stage's,
-    // the fraction stage_times[s] of the step past level n; its ghosts at
-    // spacing_time = dx / a apart in time. Without g, 0 enters.
+    // the time its integrator's stage rule gives (a scheme of passes: the
+    // new level's); its ghosts at spacing_time = dx / a apart in time.
+    // Without g, 0 enters.
     std::optional<inflow_condition> inflow = std::nullopt;
     double time_step = 0.0;
     double spacing_time = 0.0;
-    std::array<double, 4> stage_times = {1.0, 1.0, 1.0, 1.0};
+    bool method_of_lines = false;
 };
 
 struct lab_scheme;
@@ -129,7 +134,9 @@ private:
 // where its integrator keeps a running sum (RK4).
 int march_arrays(int time_levels, int stages);
 
-// The bytes the march's arrays take for P points.
+// The bytes the march's arrays take for P points; the plan's form counts a
+// method-of-lines scheme's interfaces also under a one-stage integrator.
 std::size_t march_storage_bytes(int time_levels, int stages, int domain_points, bool keeps_point_values = false);
+std::size_t march_storage_bytes(const march_plan& plan);
 
 } // namespace lab

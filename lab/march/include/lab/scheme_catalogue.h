@@ -3,8 +3,8 @@
 // The schemes the lab runs: one record each, with its name, its stencil, the
 // number of time levels it joins, its step and, for a linear scheme, its
 // growth factor per Fourier mode, taken from the same point update. Adding a
-// scheme adds its header with its point update, and one line to the
-// catalogue.
+// scheme adds its header with its point update (or its space operator), and
+// one row to the catalogue.
 
 #include "lab/amplification.h"
 #include "lab/fault.h"
@@ -18,15 +18,26 @@
 
 namespace lab {
 
+// What the stability analysis states of a nonlinear method-of-lines scheme
+// marched with one integrator: its behaviour and the c up to which it holds.
+struct stated_under_integrator {
+    schemes::time_integrator integrator;
+    std::string_view verdict;
+    double courant_max;
+};
+
 struct lab_scheme {
     std::string_view name;  // as the command line takes it
     std::string_view title; // as tables and figures show it
     int time_levels;        // 2: from level n; 3: from levels n and n - 1
     int reach_left;         // the update reads points j - reach_left ..
     int reach_right;        // .. j + reach_right
-    bool linear;            // whether a Fourier mode is its own image
-    schemes::sweep_function sweep;        // a one-stage scheme's step; none for one of several stages
-    amplification_function amplification; // a linear scheme's G; none for a nonlinear one
+    // Whether a Fourier mode is its own image, a one-stage scheme's step (none
+    // for one of stages) and a linear scheme's G (none for a nonlinear one):
+    // a linear row takes all three from its point update (linear_scheme).
+    bool linear = false;
+    schemes::sweep_function sweep = nullptr;
+    amplification_function amplification = nullptr;
     // The time of one point update against upwind's, measured by
     // bench/lab_schemes_bench at J = 10^6; it weighs the march against the
     // measuring of a run (see affordable_measured_levels).
@@ -38,10 +49,14 @@ struct lab_scheme {
     schemes::stage_function stage = nullptr;
     int stages = 1;
     bool stages_are_passes = false;
-    // A method-of-lines scheme: its stages are those of the experiment's time
-    // integrator (`stages` is the default integrator's), and it takes WENO's
-    // epsilon from the experiment.
+    // A method-of-lines scheme, a space operator whose `stage` the
+    // experiment's time integrator marches (`stages` is the default
+    // integrator's): its operator's constant, which the experiment's
+    // --weno-epsilon sets, and what the analysis states of it under each
+    // integrator, where it is nonlinear.
     bool method_of_lines = false;
+    double operator_constant = 0.0;
+    std::span<const stated_under_integrator> stated_by_integrator = {};
     // What the stability analysis states of a nonlinear scheme, which has no
     // G to find it from: its behaviour, the c up to which it holds, and the
     // words that name what makes each step depend on u ("its flux limiter

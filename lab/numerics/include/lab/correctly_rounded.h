@@ -17,14 +17,14 @@ double correctly_rounded_cos(double x);
 double correctly_rounded_sin_pi(double x); // sin(pi x)
 double correctly_rounded_cos_pi(double x); // cos(pi x)
 
-// The same five over an array: values[i] = f(x[i]), with the bits of one call
-// each, several at a time in vector lanes. x and values have one size and
-// may be the same array.
+// exp, sin and sin(pi x) over an array, as the profiles take them:
+// values[i] = f(x[i]), with the bits of one call each, several at a time in
+// vector lanes (cos and cos(pi x) have lanes too, which the tests and the
+// bench reach through detail::evaluate_in_lanes). x and values have one size
+// and may be the same array.
 void correctly_rounded_exp_array(std::span<const double> x, std::span<double> values);
 void correctly_rounded_sin_array(std::span<const double> x, std::span<double> values);
-void correctly_rounded_cos_array(std::span<const double> x, std::span<double> values);
 void correctly_rounded_sin_pi_array(std::span<const double> x, std::span<double> values);
-void correctly_rounded_cos_pi_array(std::span<const double> x, std::span<double> values);
 
 double correctly_rounded_log2(double x);
 double correctly_rounded_atan2(double y, double x);

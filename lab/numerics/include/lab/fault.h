@@ -6,6 +6,7 @@
 // as the command line's message, without reading it back out of a text.
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <variant>
@@ -27,6 +28,13 @@ struct fault {
 inline std::string fault_text(const fault& why_not)
 {
     return why_not.option.empty() ? why_not.message : why_not.option + ": " + why_not.message;
+}
+
+// How GoogleTest shows a fault in a failure: the option and the message,
+// each quoted, so that an empty option shows as empty.
+inline void PrintTo(const fault& why_not, std::ostream* out)
+{
+    *out << "{option \"" << why_not.option << "\", message \"" << why_not.message << "\"}";
 }
 
 template <class T>

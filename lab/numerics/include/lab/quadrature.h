@@ -64,13 +64,6 @@ std::optional<integral_estimate> integrate_interval(const sampled_function& f, d
 std::optional<integral_estimate> estimate_over(const piece_integrals& pieces, const sampled_function& f, double low,
                                                double high);
 
-// The integral of f over [low, high] within [0, 1], from the whole pieces
-// inside and the two partial ones at the ends, summed from left to right and
-// rounded to the decimal digits its summed error estimate proves; nothing
-// where a piece's integral is not within tolerance (a divergent or
-// unresolvable integral, or a value that is not finite).
-std::optional<double> integral_over(const piece_integrals& pieces, const sampled_function& f, double low, double high);
-
 // `value` rounded to the last decimal place that `error` leaves certain: to a
 // multiple of the power of ten at or below the error (at most to a whole
 // number). An error of 0 leaves the value as it is.

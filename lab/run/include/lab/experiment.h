@@ -8,6 +8,7 @@
 #include "lab/measurement.h"
 #include "lab/profile.h"
 #include "lab/scheme_catalogue.h"
+#include "schemes/weno5.h"
 
 #include <atomic>
 #include <cstddef>
@@ -170,9 +171,14 @@ long long experiment_updates(const experiment& settings, const experiment_grid& 
 
 // What an experiment chooses of a scheme's stages: MPDATA's passes, and a
 // method-of-lines scheme's (WENO5's) integrator and epsilon.
+struct stage_parameters {
+    schemes::time_integrator integrator = schemes::time_integrator::ssp_rk3;
+    double weno_epsilon = schemes::default_weno_epsilon;
+};
+
 struct stage_choice {
     int passes = fewest_passes;
-    schemes::stage_parameters parameters{};
+    stage_parameters parameters{};
 };
 
 // A scheme's march with the stages chosen, as an experiment's run marches

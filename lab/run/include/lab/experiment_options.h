@@ -55,6 +55,15 @@ using option_uses = unsigned;
 inline constexpr option_uses in_comparison = 1u << 0; // compare, the page
 inline constexpr option_uses in_convergence = 1u << 1;
 inline constexpr option_uses in_stability = 1u << 2;
+inline constexpr option_uses in_march = 1u << 3; // the Python module's march of a user's array
+
+// The fronts that offer an option: an option of the command line alone
+// needs no control on the page and no keyword in Python.
+using option_fronts = unsigned;
+inline constexpr option_fronts on_command_line = 1u << 0;
+inline constexpr option_fronts on_page = 1u << 1;
+inline constexpr option_fronts in_python = 1u << 2;
+inline constexpr option_fronts every_front = on_command_line | on_page | in_python;
 
 struct option_descriptor {
     std::string_view name;       // "--courant", as the command line spells it
@@ -64,6 +73,11 @@ struct option_descriptor {
     double experiment_options::*number = nullptr;
     int experiment_options::*whole_number = nullptr;
     std::string experiment_options::*text = nullptr;
+    // The experiment's field that a number is copied into as it stands
+    // (choose_experiment); none for a study's own numbers and for a text,
+    // which the experiment holds as what it names.
+    double experiment::*experiment_number = nullptr;
+    int experiment::*experiment_whole_number = nullptr;
     number_range range{}; // of a number
     // Of a text: the names it may be, for the help, and its check.
     std::string (*names)() = nullptr;
@@ -73,8 +87,11 @@ struct option_descriptor {
     // text's is empty.
     std::string_view automatic{};
     option_uses used_by = 0;
+    option_fronts fronts = every_front;
 
     bool takes_number() const { return text == nullptr; }
+    // Whether this front offers the option to that run.
+    bool offered(option_uses run, option_fronts front) const { return (used_by & run) != 0 && (fronts & front) != 0; }
 };
 
 // --schemes given: one scheme or more, each in the catalogue.
@@ -112,43 +129,52 @@ inline constexpr std::array experiment_option_table{
                       .names = scheme_name_list, .check_text = check_scheme_list, .automatic = "all",
                       .used_by = every_run},
     option_descriptor{.name = "--courant", .value_name = "C", .meaning = "the Courant number c = a dt / dx, ",
-                      .number = &experiment_options::courant_number, .range = courant_range, .used_by = every_run},
+                      .number = &experiment_options::courant_number,
+                      .experiment_number = &experiment::courant_number, .range = courant_range,
+                      .used_by = every_run | in_march},
     option_descriptor{.name = "--points", .value_name = "J", .meaning = "dx = 1/J on [0, 1], ",
-                      .whole_number = &experiment_options::intervals, .range = points_range, .used_by = every_run},
+                      .whole_number = &experiment_options::intervals,
+                      .experiment_whole_number = &experiment::intervals, .range = points_range, .used_by = every_run},
     option_descriptor{.name = "--profile", .value_name = "NAME", .meaning = "u0(x): an expression in x, or one of ",
                       .text = &experiment_options::profile, .names = profile_name_list,
                       .check_text = check_profile_text, .used_by = every_experiment},
     option_descriptor{.name = "--boundary", .value_name = "NAME", .meaning = "the boundary: ",
                       .text = &experiment_options::boundary, .names = boundary_name_list,
-                      .check_text = check_boundary_name, .used_by = every_experiment},
+                      .check_text = check_boundary_name, .used_by = every_experiment | in_march},
     option_descriptor{.name = "--inflow", .value_name = "EXPR",
                       .meaning = "g(t), an expression in t, entering at x = 0 on the inflow boundary",
                       .text = &experiment_options::inflow, .check_text = check_inflow_text, .automatic = "0",
-                      .used_by = every_experiment},
+                      .used_by = every_experiment | in_march},
     option_descriptor{.name = "--until", .value_name = "T", .meaning = "end time T, reached in round(T / dt) steps, ",
-                      .number = &experiment_options::end_time, .range = positive_range, .used_by = every_run},
+                      .number = &experiment_options::end_time,
+                      .experiment_number = &experiment::end_time, .range = positive_range, .used_by = every_run},
     option_descriptor{.name = "--outputs", .value_name = "K",
                       .meaning = "output levels round(k N / K), k = 0..K, ",
-                      .whole_number = &experiment_options::outputs, .range = outputs_range,
+                      .whole_number = &experiment_options::outputs,
+                      .experiment_whole_number = &experiment::outputs, .range = outputs_range,
                       .used_by = in_comparison},
     option_descriptor{.name = "--speed", .value_name = "A", .meaning = "the speed a; dt = c dx / a, ",
-                      .number = &experiment_options::speed, .range = positive_range, .used_by = every_run},
+                      .number = &experiment_options::speed,
+                      .experiment_number = &experiment::speed, .range = positive_range, .used_by = every_run},
     option_descriptor{.name = "--mpdata-passes", .value_name = "P",
                       .meaning = "MPDATA's passes, the upwind one included, ",
-                      .whole_number = &experiment_options::passes, .range = passes_range,
-                      .used_by = every_experiment},
+                      .whole_number = &experiment_options::passes,
+                      .experiment_whole_number = &experiment::passes, .range = passes_range,
+                      .used_by = every_experiment | in_march},
     option_descriptor{.name = "--time-integrator", .value_name = "NAME",
                       .meaning = "WENO5's time integrator, Shu and Osher's three-stage strong-stability-preserving "
                                  "Runge-Kutta scheme or the classical fourth-order one: ",
                       .text = &experiment_options::time_integrator, .names = time_integrator_name_list,
-                      .check_text = check_time_integrator_name, .used_by = every_run},
+                      .check_text = check_time_integrator_name, .used_by = every_run | in_march},
     option_descriptor{.name = "--weno-epsilon", .value_name = "E",
                       .meaning = "WENO5's epsilon in its weights d / (E + beta)^2, ",
-                      .number = &experiment_options::weno_epsilon, .range = weno_epsilon_range,
-                      .used_by = every_experiment},
+                      .number = &experiment_options::weno_epsilon,
+                      .experiment_number = &experiment::weno_epsilon, .range = weno_epsilon_range,
+                      .used_by = every_experiment | in_march},
     option_descriptor{.name = "--measured-levels", .value_name = "M",
                       .meaning = "the largest error against time at about M evenly spaced levels, ",
-                      .whole_number = &experiment_options::measured_levels, .range = measured_levels_range,
+                      .whole_number = &experiment_options::measured_levels,
+                      .experiment_whole_number = &experiment::measured_levels, .range = measured_levels_range,
                       .automatic = "50 to 500, as many as cost about what the march costs",
                       .used_by = in_comparison},
     option_descriptor{.name = "--refinements", .value_name = "K",

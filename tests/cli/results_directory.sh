@@ -226,6 +226,28 @@ section-is-file)
     expect_stderr_has "cannot make the directory $results/compare: a file of that name is there"
     [ ! -s "$scratch/stdout" ] || fail "the report ran a section first: $(head -3 "$scratch/stdout")"
     ;;
+two-deep)
+    # What stops a report two directories down, in a section's data/ or
+    # figures/, is named by its whole path, as the user would look for it.
+    for fault in file link; do
+        rm -rf "$results"
+        mkdir -p "$results/compare"
+        if [ $fault = file ]; then
+            printf 'a file\n' >"$results/compare/data"
+            expected="advect_lab: cannot make the directory $results/compare/data: a file of that name is there"
+        else
+            mkdir "$scratch/elsewhere"
+            ln -s "$scratch/elsewhere" "$results/compare/figures"
+            expected="advect_lab: cannot write in $results/compare/figures: it is a symbolic link, and the lab follows none inside its results directory"
+        fi
+        PATH=/nonexistent run_lab report --results-dir "$results"
+        expect_status $? 1
+        [ "$(cat "$scratch/stderr")" = "$expected" ] ||
+            fail "a $fault two directories deep: stderr holds '$(head -c 2000 "$scratch/stderr")', expected '$expected'"
+        [ ! -s "$scratch/stdout" ] || fail "the report ran a section first: $(head -3 "$scratch/stdout")"
+    done
+    [ -z "$(ls -A "$scratch/elsewhere")" ] || fail "the report wrote through the link: $(ls -A "$scratch/elsewhere")"
+    ;;
 figures-unwritable)
     # A figures/ the user may not write fails a compare of J = 10^7 before
     # its march: well inside two seconds of CPU time.

@@ -190,6 +190,13 @@ report-without-gnuplot)
 animate)
     # One GIF per scheme, 50 to 100 frames whatever the number of steps,
     # under 2 MB, drawn on axes fixed for the whole animation.
+    # The schemes that grow without bound at the runs' c are those the
+    # stability analysis calls unstable there.
+    "$lab" stability --results-dir "$scratch/stability" >/dev/null 2>"$scratch/stderr" ||
+        fail "stability failed: $(head -c 2000 "$scratch/stderr")"
+    unstable=$(awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == "verdict") v = i; next }
+                        $v == "unstable" { print $1 }' "$scratch/stability/stability.csv" | paste -s -d,)
+    [ -n "$unstable" ] || fail "the stability analysis calls no scheme unstable at c = 0.8"
     for case in "default:" "short:--schemes upwind,ftcs --until 0.05" "long:--schemes upwind,ftcs --points 400 --until 2"; do
         name=${case%%:*}
         results=$scratch/$name
@@ -210,8 +217,8 @@ animate)
         ! grep -q "^set title '.*\\\\n" "$results/figures.gp" || fail "$name: a title shows a literal \\n"
         # Each animation's axes are set once, before its first frame: fixed
         # for a scheme that stays bounded, rescaled each frame, as every
-        # frame's title says, for one that grows without bound (FTCS).
-        python3 - "$results/figures.gp" "$name" <<'PY' || fail "$name: an animation's axes are neither fixed nor said to be rescaled"
+        # frame's title says, for one that grows without bound.
+        python3 - "$results/figures.gp" "$name" "$unstable" <<'PY' || fail "$name: an animation's axes are neither fixed nor said to be rescaled"
 import re, sys
 script = open(sys.argv[1]).read()
 animations = script.split('set terminal gif')[1:]
@@ -220,8 +227,10 @@ assert re.search(r"^set xrange \[0:1\]$", script.split('set terminal gif')[0].rs
 for text in animations:
     head, frames = text.split('\nset title', 1)
     growing = re.search(r"^set autoscale y$", head, re.M) is not None
-    # FTCS reaches 2e12 by t = 1 on the defaults; by t = 0.05 it has not grown.
-    assert growing == (sys.argv[2] != "short" and "figures/ftcs.gif" in head), head
+    # An unstable scheme (FTCS reaches 2e12 by t = 1 on the defaults) grows
+    # past the axes; by t = 0.05 none has grown.
+    unstable = any("figures/%s.gif" % scheme in head for scheme in sys.argv[3].split(","))
+    assert growing == (sys.argv[2] != "short" and unstable), head
     if growing:
         assert frames.count('u axis rescaled each frame') == frames.count('\nplot '), 'a frame title does not say so'
     else:
