@@ -152,8 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                "expression in x"},
         setting{"--boundary", "inflow", "inflow", nullptr},
         setting{"--boundary", "open", nullptr, "unknown boundary 'open'; a boundary is periodic or inflow"},
-        setting{"--inflow", "sin(t)", "sin(t)", nullptr},
-        setting{"--inflow", "", nullptr, "an empty expression; leave the option out for g = 0"}));
+        setting{"--inflow", "sin(t)", "sin(t)", nullptr}));
 
 TEST(OptionValueSetter, takes_a_value_as_a_notebook_gives_it_and_refuses_it_as_the_command_line_would)
 {

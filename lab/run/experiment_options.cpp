@@ -49,10 +49,8 @@ or_fault<void> check_time_integrator_name(std::string_view name)
 
 or_fault<void> check_inflow_text(std::string_view text)
 {
-    // Given, the inflow is an expression: an empty one is a slip (an unset
-    // shell variable), never the g = 0 that leaving the option out means.
     if (text.empty())
-        return fault{.option = {}, .message = "an empty expression; leave the option out for g = 0"};
+        return {};
     if (const or_fault<inflow_condition> inflow = inflow_condition::from_text(text); !inflow)
         return inflow.why_not();
     return {};

@@ -485,6 +485,13 @@ interrupted)
     expect_earlier_set
     ! alive "$gnuplot_pid" || fail "gnuplot still runs after the interrupt"
     ;;
+empty-inflow)
+    # --inflow '' is refused as a usage error, not taken as g = 0.
+    run_lab compare --boundary inflow --inflow '' --results-dir "$results"
+    expect_status $? 2
+    expect_stderr "advect_lab: --inflow: an empty value; leave the option out for 0; try --help"
+    [ ! -e "$results" ] || fail "the refused run made its results directory"
+    ;;
 stability-interrupted)
     # SIGINT, then SIGTERM, while the stability analysis measures its modes
     # on a million points, runs of minutes: each ends it by that signal, in
