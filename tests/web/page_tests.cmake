@@ -45,7 +45,7 @@ target_link_libraries(screenshot_compare PRIVATE PkgConfig::libpng advect_warnin
 set(page_test_environment
     "SCREENSHOT_COMPARE=$<TARGET_FILE:screenshot_compare>" "PAGE_DIR=${page_build}" "PAGE_MISSING=${page_missing}" "CHROMIUM=${CHROMIUM_PROGRAM}"
     "ADVECT_LAB=$<TARGET_FILE:advect_lab>" "NODE_PATH=${page_build}/web/npm/node_modules"
-    "README=${PROJECT_SOURCE_DIR}/README.md")
+    "EXPERIMENTS=${PROJECT_SOURCE_DIR}/docs/experiments.md" ${figure_drawing_environment})
 
 set(page_test_script ${CMAKE_CURRENT_LIST_DIR}/page_test.sh)
 function(add_page_test name)
@@ -87,7 +87,13 @@ add_page_test("the page opens half way to T with the schemes apart and a drag of
     opens-moving)
 add_page_test("the page draws every curve at 3:1 or more on white with a line of its own, a legend under every plot dashed as drawn, FTCS's error marked, and a PNG with a wrapped title and dashed legend"
     lines-apart)
-add_page_test("the page's experiments to try are the README's own examples and open by a click" experiments)
+add_page_test("the page enables its buttons once the run is on screen, keeps a Download CSV across a change of J, and refuses an empty own expression in words"
+    every-action-answered)
+add_page_test("the page's status column says growing, bounded or diverged from the run's numbers, as advect_lab compare's table does"
+    status-from-numbers)
+add_page_test("the page plays in slow motion a step every few frames and faster several steps a frame, steps back, and opens its defaults again"
+    pace)
+add_page_test("the page's experiments to try are the guide's own examples and open by a click" experiments)
 add_page_test("the page's screenshot shows every chosen scheme's curve" screenshot)
 add_page_test("the README's screenshots' comparison passes text drawn otherwise and fails on a panel missing, a control moved, five schemes of six or another layout"
     screenshot-comparison)
@@ -112,4 +118,4 @@ add_test(NAME "the README's screenshots in docs/ are what the page and the repor
     COMMAND ${CMAKE_COMMAND} ${screenshot_arguments} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/screenshots_check -DCHECK=ON
         -P ${PROJECT_SOURCE_DIR}/cmake/take_screenshots.cmake)
 set_tests_properties("the README's screenshots in docs/ are what the page and the report show today" PROPERTIES
-    LABELS "docs;page" SKIP_REGULAR_EXPRESSION "skipped: " TIMEOUT 300)
+    LABELS "docs;page" SKIP_REGULAR_EXPRESSION "skipped: " TIMEOUT 300 ENVIRONMENT ${figure_drawing_environment})
