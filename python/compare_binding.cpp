@@ -91,11 +91,12 @@ py::dict curve_of(const lab::scheme_outcome& outcome)
     return curve;
 }
 
-py::object compare(const lab::experiment_options& options, const py::dict&)
+py::object compare(const lab::experiment_options& options, const py::dict& given)
 {
     lab::or_fault<lab::experiment> chosen = lab::choose_experiment(options);
     if (!chosen)
         raise_fault(chosen.why_not());
+    take_callables(*chosen, given);
     const lab::experiment settings = std::move(*chosen);
     const lab::experiment_grid grid = lab::lay_out_grid(settings);
     warn_if_unstable(settings);
@@ -185,7 +186,11 @@ constexpr const char* compare_summary = R"(Run the chosen schemes on one experim
 The run is advect_lab compare's, to the bit: r.u and r.exact hold every
 point of each output level that data/<scheme>_profiles.csv samples, and
 r.to_csv() is comparison.csv. The march releases the GIL and uses every
-core; Ctrl-C stops it between two blocks of steps.)";
+core; Ctrl-C stops it between two blocks of steps.
+
+profile and inflow also take a vectorised callable, f(x) or g(t) on a numpy
+array, returning one value each: its exact solution is its own values at
+the feet of the characteristics, to its own rounding.)";
 
 constexpr const char* compare_returns = R"(Returns a Comparison:
     x                    the domain's points x_j = j dx

@@ -35,11 +35,12 @@ struct convergence_result {
     py::dict orders = py::dict();
 };
 
-py::object convergence(const lab::experiment_options& options, const py::dict&)
+py::object convergence(const lab::experiment_options& options, const py::dict& given)
 {
-    const lab::or_fault<lab::experiment> chosen = lab::choose_study(options);
+    lab::or_fault<lab::experiment> chosen = lab::choose_study(options);
     if (!chosen)
         raise_fault(chosen.why_not());
+    take_callables(*chosen, given);
     const lab::experiment& coarsest = *chosen;
     warn_if_unstable(coarsest);
     const std::vector<lab::study_grid> grids = lab::lay_out_study(coarsest, options.refinements, options.time_step_exponent);

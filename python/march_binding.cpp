@@ -138,18 +138,21 @@ std::optional<any_float_array> checked_second_level(const lab::lab_scheme& schem
 
 // g(t) entering at x = 0 of the inflow domain, at the times of a run of the
 // lab's on the same points: dx = 1 / (P - 1), dt = (c dx) / a with a = 1.
-void enter_inflow(lab::march_plan& plan, const lab::experiment_options& options, const lab::boundary_rule& rule,
-                  int points)
+void enter_inflow(lab::march_plan& plan, const lab::experiment_options& options, const py::dict& given,
+                  const lab::boundary_rule& rule, int points)
 {
-    if (options.inflow.empty())
+    std::optional<lab::inflow_condition> inflow = callable_inflow(given);
+    if (!inflow && !options.inflow.empty())
+        inflow = *lab::inflow_condition::from_text(options.inflow);
+    if (!inflow)
         return;
     if (!rule.takes_inflow)
-        raise_option_error("inflow", "'" + options.inflow + "' cannot enter: the " + std::string(rule.name)
+        raise_option_error("inflow", "'" + inflow->text() + "' cannot enter: the " + std::string(rule.name)
                                          + " boundary has no inflow edge");
     const int intervals = points - rule.points_past_intervals;
     const double grid_spacing = 1.0 / static_cast<double>(intervals);
     const double speed = 1.0;
-    plan.inflow = *lab::inflow_condition::from_text(options.inflow);
+    plan.inflow = std::move(inflow);
     plan.time_step = (options.courant_number * grid_spacing) / speed;
     plan.spacing_time = grid_spacing / speed;
 }
@@ -179,7 +182,7 @@ py::object march(const lab::experiment_options& options, const py::dict& given)
     visited.erase(std::unique(visited.begin(), visited.end()), visited.end());
     lab::march_plan plan =
         lab::chosen_scheme_plan(scheme, stages, rule, points, options.courant_number, visited.back(), visited);
-    enter_inflow(plan, options, rule, points);
+    enter_inflow(plan, options, given, rule, points);
 
     const std::size_t stack = stacked_levels(u0);
     const auto width = static_cast<std::size_t>(points);

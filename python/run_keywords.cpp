@@ -26,6 +26,13 @@ bool is_scheme_list(const lab::option_descriptor& option)
     return option.text == &lab::experiment_options::schemes;
 }
 
+// A profile or an inflow may also be a Python callable, which the run takes
+// from the arguments as given (take_callables).
+bool takes_callable(const lab::option_descriptor& option)
+{
+    return option.text == &lab::experiment_options::profile || option.text == &lab::experiment_options::inflow;
+}
+
 // The default as Python holds it: None where the lab chooses (every scheme,
 // the affordable measured levels).
 py::object default_of(const lab::experiment_options& defaults, const lab::option_descriptor& option)
@@ -98,6 +105,8 @@ std::string annotation_of(const lab::option_descriptor& option)
 {
     if (is_scheme_list(option))
         return "Union[str, Sequence[str], None]";
+    if (takes_callable(option))
+        return "Union[str, Callable[[numpy.ndarray], numpy.typing.ArrayLike]]";
     if (option.number != nullptr)
         return "float";
     if (option.whole_number != nullptr)
@@ -172,7 +181,7 @@ void add_run_function(py::module_& module, run_function function)
             lab::experiment_options options = defaults;
             for (const lab::option_descriptor* option : taken) {
                 const py::object value = given[py::str(keyword_of(option->name))];
-                if (!value.is_none())
+                if (!value.is_none() && !(takes_callable(*option) && PyCallable_Check(value.ptr()) != 0))
                     set_from_python(options, *option, value, name);
             }
             const std::unique_ptr<tbb::global_control> limit = thread_limit(given["threads"], name);
@@ -189,7 +198,7 @@ void add_run_function(py::module_& module, run_function function)
     scope["_defaults"] = py::tuple(defaults);
     scope["_run"] = run;
     const py::module_ builtins = py::module_::import("builtins");
-    const std::string source = std::string("from __future__ import annotations\nfrom typing import Optional, Sequence, Union\nimport numpy\nimport numpy.typing\n")
+    const std::string source = std::string("from __future__ import annotations\nfrom typing import Callable, Optional, Sequence, Union\nimport numpy\nimport numpy.typing\n")
                                + "def " + function.name + "(" + parameters + ") -> " + function.returns_type
                                + ":\n    return _run(locals())\n";
     builtins.attr("exec")(builtins.attr("compile")(source, "<advect_lab>", "exec"), scope);

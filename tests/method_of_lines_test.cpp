@@ -246,6 +246,16 @@ TEST(ForwardEuler, over_the_centred_difference_in_ftcs_rounding_is_ftcs_to_the_b
 
 // ---- the library's growth factor and its stable range ------------------------
 
+// Under forward Euler the linear weights' operator grows a mode at every c:
+// its symbol's real part, of order theta^6, is smaller near theta = 0 than
+// Euler's growth, of order c^2 theta^2, so the analysis finds no stable range.
+TEST(WenoLinearGrowth, under_forward_euler_has_no_stable_range)
+{
+    const stable_range range =
+        stable_courant_range(stability_diagram(weno5_linear_amplification_for(time_integrator::forward_euler)));
+    EXPECT_EQ(range.courant_max, 0.0);
+}
+
 // The stage rules read on the mode: a Runge-Kutta scheme of p stages and
 // order p on u' = L u is the Taylor polynomial of e^z of degree p.
 TEST(IntegratorGrowth, is_the_taylor_polynomial_of_the_integrators_order_for_every_integrator)

@@ -28,10 +28,10 @@ namespace {
 using window = schemes::level_window;
 using mode = schemes::fourier_mode;
 
-// A linear scheme's row from its point update, named once: `update` calls the
-// scheme's template, whose instance on the lab's levels is the row's sweep and
-// whose instance on a Fourier mode gives its G, so the two cannot be paired
-// wrongly; the time levels the row joins choose G's form.
+// A linear scheme's row from its point update, named once in the row: `update`
+// calls the scheme's template, whose instance on the lab's levels is the
+// row's sweep and whose instance on a Fourier mode gives its G, so the two
+// cannot be paired wrongly; the time levels the row joins choose G's form.
 template <auto update>
 double on_levels(const window& u, int j, int n, double c)
 {
@@ -54,29 +54,6 @@ constexpr lab_scheme linear_scheme(lab_scheme row)
     return row;
 }
 
-// The point update of each linear scheme, for any storage.
-constexpr auto ftcs = [](const auto& u, int j, int n, double c) { return schemes::ftcs::point_update(u, j, n, c); };
-constexpr auto leapfrog = [](const auto& u, int j, int n, double c) {
-    return schemes::leapfrog::point_update(u, j, n, c);
-};
-constexpr auto upwind = [](const auto& u, int j, int n, double c) { return schemes::upwind::point_update(u, j, n, c); };
-constexpr auto rhombus = [](const auto& u, int j, int n, double c) {
-    return schemes::rhombus::point_update(u, j, n, c);
-};
-constexpr auto lax_friedrichs = [](const auto& u, int j, int n, double c) {
-    return schemes::lax_friedrichs::point_update(u, j, n, c);
-};
-constexpr auto lax_wendroff = [](const auto& u, int j, int n, double c) {
-    return schemes::lax_wendroff::point_update(u, j, n, c);
-};
-constexpr auto maccormack = [](const auto& u, int j, int n, double c) {
-    return schemes::maccormack::point_update(u, j, n, c);
-};
-constexpr auto beam_warming = [](const auto& u, int j, int n, double c) {
-    return schemes::beam_warming::point_update(u, j, n, c);
-};
-constexpr auto fromm = [](const auto& u, int j, int n, double c) { return schemes::fromm::point_update(u, j, n, c); };
-
 // WENO5 has no G: up to about this c a jump keeps its shape over 50 periods,
 // and past it the weights damp it flat instead of letting it grow (its
 // linear weights' G allows a little more: 1.434 with SSP-RK3, 1.731 with RK4,
@@ -97,24 +74,33 @@ constexpr std::string_view flux_limiter = "its flux limiter makes";
 // then the limited ones, which differ only in their limiter, then the ones
 // of several stages.
 constexpr std::array catalogue{
-    linear_scheme<ftcs>({.name = "ftcs", .title = "FTCS", .time_levels = 2, .reach_left = 1, .reach_right = 1,
-                          .update_cost = 1.0}),
-    linear_scheme<leapfrog>({.name = "leapfrog", .title = "leapfrog", .time_levels = 3, .reach_left = 1, .reach_right = 1,
-                          .update_cost = 2.0}),
-    linear_scheme<upwind>({.name = "upwind", .title = "upwind", .time_levels = 2, .reach_left = 1, .reach_right = 0,
-                          .update_cost = 1.0}),
-    linear_scheme<rhombus>({.name = "rhombus", .title = "rhombus", .time_levels = 3, .reach_left = 1, .reach_right = 0,
-                          .update_cost = 1.8}),
-    linear_scheme<lax_friedrichs>({.name = "lax-friedrichs", .title = "Lax-Friedrichs", .time_levels = 2, .reach_left = 1, .reach_right = 1,
-                          .update_cost = 1.0}),
-    linear_scheme<lax_wendroff>({.name = "lax-wendroff", .title = "Lax-Wendroff", .time_levels = 2, .reach_left = 1, .reach_right = 1,
-                          .update_cost = 1.7}),
-    linear_scheme<maccormack>({.name = "maccormack", .title = "MacCormack", .time_levels = 2, .reach_left = 1, .reach_right = 1,
-                          .update_cost = 2.0}),
-    linear_scheme<beam_warming>({.name = "beam-warming", .title = "Beam-Warming", .time_levels = 2, .reach_left = 2, .reach_right = 0,
-                          .update_cost = 2.1}),
-    linear_scheme<fromm>({.name = "fromm", .title = "Fromm", .time_levels = 2, .reach_left = 2, .reach_right = 1,
-                          .update_cost = 2.1}),
+    linear_scheme<[](const auto& u, int j, int n, double c) { return schemes::ftcs::point_update(u, j, n, c); }>(
+        {.name = "ftcs", .title = "FTCS", .time_levels = 2,
+         .reach_left = 1, .reach_right = 1, .update_cost = 1.0}),
+    linear_scheme<[](const auto& u, int j, int n, double c) { return schemes::leapfrog::point_update(u, j, n, c); }>(
+        {.name = "leapfrog", .title = "leapfrog", .time_levels = 3,
+         .reach_left = 1, .reach_right = 1, .update_cost = 2.0}),
+    linear_scheme<[](const auto& u, int j, int n, double c) { return schemes::upwind::point_update(u, j, n, c); }>(
+        {.name = "upwind", .title = "upwind", .time_levels = 2,
+         .reach_left = 1, .reach_right = 0, .update_cost = 1.0}),
+    linear_scheme<[](const auto& u, int j, int n, double c) { return schemes::rhombus::point_update(u, j, n, c); }>(
+        {.name = "rhombus", .title = "rhombus", .time_levels = 3,
+         .reach_left = 1, .reach_right = 0, .update_cost = 1.8}),
+    linear_scheme<[](const auto& u, int j, int n, double c) { return schemes::lax_friedrichs::point_update(u, j, n, c); }>(
+        {.name = "lax-friedrichs", .title = "Lax-Friedrichs", .time_levels = 2,
+         .reach_left = 1, .reach_right = 1, .update_cost = 1.0}),
+    linear_scheme<[](const auto& u, int j, int n, double c) { return schemes::lax_wendroff::point_update(u, j, n, c); }>(
+        {.name = "lax-wendroff", .title = "Lax-Wendroff", .time_levels = 2,
+         .reach_left = 1, .reach_right = 1, .update_cost = 1.7}),
+    linear_scheme<[](const auto& u, int j, int n, double c) { return schemes::maccormack::point_update(u, j, n, c); }>(
+        {.name = "maccormack", .title = "MacCormack", .time_levels = 2,
+         .reach_left = 1, .reach_right = 1, .update_cost = 2.0}),
+    linear_scheme<[](const auto& u, int j, int n, double c) { return schemes::beam_warming::point_update(u, j, n, c); }>(
+        {.name = "beam-warming", .title = "Beam-Warming", .time_levels = 2,
+         .reach_left = 2, .reach_right = 0, .update_cost = 2.1}),
+    linear_scheme<[](const auto& u, int j, int n, double c) { return schemes::fromm::point_update(u, j, n, c); }>(
+        {.name = "fromm", .title = "Fromm", .time_levels = 2,
+         .reach_left = 2, .reach_right = 1, .update_cost = 2.1}),
     lab_scheme{.name = "minmod", .title = "minmod", .time_levels = 2, .reach_left = 2, .reach_right = 1,
                .linear = false, .sweep = schemes::flux_limited::sweep<schemes::limiters::minmod>, .amplification = nullptr,
                .update_cost = 5.4, .nonlinear_verdict = total_variation_diminishing, .nonlinear_courant_max = 1.0,

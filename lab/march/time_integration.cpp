@@ -100,11 +100,19 @@ amplification_roots weno5_linear_amplification(double c, std::complex<double> sh
 
 template amplification_roots weno5_linear_amplification<schemes::time_integrator::ssp_rk3>(double, std::complex<double>);
 template amplification_roots weno5_linear_amplification<schemes::time_integrator::rk4>(double, std::complex<double>);
+template amplification_roots weno5_linear_amplification<schemes::time_integrator::forward_euler>(double,
+                                                                                                std::complex<double>);
 
 amplification_function weno5_linear_amplification_for(schemes::time_integrator integrator)
 {
-    return integrator == schemes::time_integrator::rk4 ? weno5_linear_amplification<schemes::time_integrator::rk4>
-                                                       : weno5_linear_amplification<schemes::time_integrator::ssp_rk3>;
+    switch (integrator) {
+    case schemes::time_integrator::rk4:
+        return weno5_linear_amplification<schemes::time_integrator::rk4>;
+    case schemes::time_integrator::forward_euler:
+        return weno5_linear_amplification<schemes::time_integrator::forward_euler>;
+    default:
+        return weno5_linear_amplification<schemes::time_integrator::ssp_rk3>;
+    }
 }
 
 } // namespace lab

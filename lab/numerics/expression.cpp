@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace lab {
 
@@ -209,13 +210,34 @@ or_fault<user_expression> user_expression::from_text(const std::string& text, co
     return user_expression(++last_expression_id, text, variable);
 }
 
+user_expression user_expression::from_function(std::string name, expression_function function)
+{
+    user_expression expression(0, std::move(name), 'x');
+    expression.function_ = std::make_shared<const expression_function>(std::move(function));
+    return expression;
+}
+
 double user_expression::operator()(double x) const
 {
+    if (function_) {
+        double value = 0.0;
+        (*function_)(std::span<const double>(&x, 1), std::span<double>(&value, 1));
+        return value;
+    }
     return thread_parser(id_, text_, variable_)(x);
 }
 
 void user_expression::values(std::span<const double> x, std::span<double> values) const
 {
+    if (function_) {
+        if (x.data() != values.data()) {
+            (*function_)(x, values);
+            return;
+        }
+        const std::vector<double> positions(x.begin(), x.end());
+        (*function_)(positions, values);
+        return;
+    }
     expression_parser& parser = thread_parser(id_, text_, variable_);
     for (std::size_t i = 0; i < x.size(); ++i)
         values[i] = parser(x[i]);

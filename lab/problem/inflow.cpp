@@ -44,6 +44,12 @@ or_fault<inflow_condition> inflow_condition::from_text(std::string_view text)
     return inflow_condition(expression, std::move(*parsed));
 }
 
+inflow_condition inflow_condition::from_function(std::string name, expression_function function)
+{
+    user_expression expression = user_expression::from_function(name, std::move(function));
+    return inflow_condition(std::move(name), std::move(expression));
+}
+
 namespace {
 
 // The absolute tolerance of a piece: the quadrature's fraction of g's larger

@@ -284,6 +284,14 @@ or_fault<initial_profile> initial_profile::from_text(std::string_view text)
                        .expression = std::move(*parsed)}));
 }
 
+initial_profile initial_profile::from_function(std::string name, expression_function function)
+{
+    user_expression expression = user_expression::from_function(name, std::move(function));
+    const double cost = expression_cost({});
+    return initial_profile(std::make_unique<implementation>(implementation{
+        .name = std::move(name), .evaluation_cost = cost, .built_in = nullptr, .expression = std::move(expression)}));
+}
+
 const std::string& initial_profile::name() const { return parts_->name; }
 
 double initial_profile::evaluation_cost() const { return parts_->evaluation_cost; }

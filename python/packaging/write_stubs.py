@@ -17,7 +17,7 @@ import advect_lab
 
 HEADER = '''"""The stubs of advect_lab, written by its build from the module itself."""
 
-from typing import Any, Dict, List, Optional, Sequence, Union
+from typing import Any, Callable, Dict, List, Optional, Sequence, Union
 
 import numpy
 import numpy.typing

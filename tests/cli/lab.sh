@@ -583,6 +583,17 @@ killed-commit)
     PATH=$scratch/bin:$PATH "$lab" compare "${quick[@]}" --results-dir "$results" >"$scratch/stdout" 2>"$scratch/stderr" &
     pid=$!
     wait_for "$scratch/gnuplot.pid" "$pid" || fail "gnuplot never started"
+    # The run records its gnuplot in its staging directory once it has
+    # started it, which a busy machine may leave for after gnuplot's own
+    # first line; the kill comes once the record is there.
+    recorded() {
+        local record
+        for record in "$results"/.advect_lab-new-*/gnuplot.pid; do
+            [ -s "$record" ] && return 0
+        done
+        return 1
+    }
+    while_running "$pid" recorded || fail "the run never recorded its gnuplot"
     kill -KILL "$pid"
     wait "$pid"
     expect_status $? 137

@@ -230,14 +230,10 @@ interrupted)
     # With job control the driver does not start with SIGINT ignored, as a
     # background job otherwise would.
     set -m
-    ADVECT_LAB_GNUPLOT_TIMEOUT=30 PATH=$fakes:$PATH "$driver" "$results" >"$scratch/stdout" 2>"$scratch/stderr" &
+    ADVECT_LAB_GNUPLOT_TIMEOUT=600 PATH=$fakes:$PATH "$driver" "$results" >"$scratch/stdout" 2>"$scratch/stderr" &
     pid=$!
     set +m
-    for _ in $(seq 100); do
-        [ -s "$scratch/gnuplot.pid" ] && break
-        sleep 0.1
-    done
-    [ -s "$scratch/gnuplot.pid" ] || fail "gnuplot never started"
+    while_running "$pid" test -s "$scratch/gnuplot.pid" || fail "gnuplot never started"
     kill -INT "$pid"
     wait "$pid"
     status=$?

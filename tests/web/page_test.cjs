@@ -129,6 +129,20 @@ function catalogueNames() {
     return message.slice(message.indexOf("the schemes are ") + "the schemes are ".length).split(", ");
 }
 
+// The ends of the schemes' stable ranges at the default integrator, as
+// advect_lab stability states them, each once, in increasing order, without
+// the 0 of a scheme stable at no c.
+function stableRangeEnds() {
+    const dir = fs.mkdtempSync(path.join(workDir, "stability-"));
+    spawnSync(process.env.ADVECT_LAB, ["stability", "--results-dir", dir], { encoding: "utf8" });
+    // A quoted cell (a verdict) holds commas of its own.
+    const rows = fs.readFileSync(path.join(dir, "stability.csv"), "utf8").trim().split("\n")
+        .map((line) => line.replace(/"[^"]*"/g, "verdict").split(","));
+    const column = rows[0].indexOf("stable_courant_max");
+    const ends = rows.slice(1).map((cells) => Number(cells[column])).filter((end) => end > 0);
+    return [...new Set(ends)].sort((a, b) => a - b);
+}
+
 // The last line advect_lab writes to standard error, as a message.
 function nativeMessage(native) {
     return native.stderr.trim().split("\n").pop().replace(/^advect_lab: /, "").replace(/; try --help$/, "");
@@ -911,6 +925,7 @@ const scenarios = {
     // schemes' stability edges where the thumb crosses them, and reaches past
     // the farthest, Beam-Warming's c = 2.
     "fixed-under-pointer": async () => {
+        const ends = stableRangeEnds();
         const browser = await launch();
         for (const [name, viewport, from, to] of [["desktop", desktop, 0.9, 1.1], ["phone", phone, 0.7, 1.2]]) {
             const { page, problems } = await openPage("courant=" + from + "&t=0.5", { viewport, browser });
@@ -956,13 +971,15 @@ const scenarios = {
                 + " to " + JSON.stringify(tops));
             check(after.height === heightBefore, name + ": the warnings' box grew from " + heightBefore + " to " + after.height);
             check(after.bottom <= viewport.height, name + ": the slider ends at y = " + after.bottom);
-            // Every scheme: edges at 1 and at Beam-Warming's 2, each where the
-            // thumb's centre is at that c, and the track reaching past 2.
-            check(JSON.stringify(edges.map((mark) => mark.edge)) === "[1,2]", name + ": the track marks " + JSON.stringify(edges));
+            // Every scheme: an edge at each end of a stable range (1, and
+            // Beam-Warming's 2), each where the thumb's centre is at that c,
+            // and the track reaching past the farthest.
+            check(JSON.stringify(edges.map((mark) => mark.edge)) === JSON.stringify(ends),
+                name + ": the track marks " + JSON.stringify(edges) + ", not the stable ranges' ends " + JSON.stringify(ends));
             for (const mark of edges)
                 check(Math.abs(mark.x - at(mark.edge)) < 2, name + ": the mark of c = " + mark.edge + " is at x = " + mark.x
                     + ", the thumb there at " + at(mark.edge));
-            check(max > 2, name + ": the track ends at c = " + max);
+            check(max > ends[ends.length - 1], name + ": the track ends at c = " + max);
         }
         // Beam-Warming alone: its edge marked, and a drag to the track's end
         // takes c past it, with advect_lab's warning.

@@ -45,7 +45,7 @@ target_link_libraries(screenshot_compare PRIVATE PkgConfig::libpng advect_warnin
 set(page_test_environment
     "SCREENSHOT_COMPARE=$<TARGET_FILE:screenshot_compare>" "PAGE_DIR=${page_build}" "PAGE_MISSING=${page_missing}" "CHROMIUM=${CHROMIUM_PROGRAM}"
     "ADVECT_LAB=$<TARGET_FILE:advect_lab>" "NODE_PATH=${page_build}/web/npm/node_modules"
-    "EXPERIMENTS=${PROJECT_SOURCE_DIR}/docs/experiments.md")
+    "EXPERIMENTS=${PROJECT_SOURCE_DIR}/docs/experiments.md" ${figure_drawing_environment})
 
 set(page_test_script ${CMAKE_CURRENT_LIST_DIR}/page_test.sh)
 function(add_page_test name)
@@ -112,4 +112,4 @@ add_test(NAME "the README's screenshots in docs/ are what the page and the repor
     COMMAND ${CMAKE_COMMAND} ${screenshot_arguments} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/screenshots_check -DCHECK=ON
         -P ${PROJECT_SOURCE_DIR}/cmake/take_screenshots.cmake)
 set_tests_properties("the README's screenshots in docs/ are what the page and the report show today" PROPERTIES
-    LABELS "docs;page" SKIP_REGULAR_EXPRESSION "skipped: " TIMEOUT 300)
+    LABELS "docs;page" SKIP_REGULAR_EXPRESSION "skipped: " TIMEOUT 300 ENVIRONMENT ${figure_drawing_environment})

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace lab_python {
@@ -35,6 +36,16 @@ pybind11::array_t<T> array_of(const std::vector<T>& values)
     std::copy(values.begin(), values.end(), array.mutable_data());
     return array;
 }
+
+// The profile and the inflow where the call gave them as Python callables,
+// f(x) and g(t) on numpy arrays of positions and times, in place of the
+// defaults their options held meanwhile; the experiment is then checked again
+// with them, as a text is checked, and a callable that fails raises its own
+// exception from the call.
+void take_callables(lab::experiment& settings, const pybind11::dict& given);
+
+// The inflow where the call gave it as a callable g(t), or nothing.
+std::optional<lab::inflow_condition> callable_inflow(const pybind11::dict& given);
 
 // a + b, or the largest size where that is more.
 std::size_t saturated_sum(std::size_t a, std::size_t b);

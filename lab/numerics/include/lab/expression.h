@@ -8,10 +8,18 @@
 #include "lab/fault.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
 namespace lab {
+
+// A function of the caller's in place of an expression (a notebook's
+// callable): the values at each x[i] into values[i], over a whole array at
+// once; x and values never overlap. Called from any thread, one call at a
+// time or several at once; its values are rounded as it rounds them.
+using expression_function = std::function<void(std::span<const double> x, std::span<double> values)>;
 
 class user_expression {
 public:
@@ -23,6 +31,9 @@ public:
     // could have been.
     static or_fault<user_expression> from_text(const std::string& text, const std::string& unknown_name_hint,
                                                const std::string& option, char variable = 'x');
+
+    // The caller's function, named `name` where a text would be shown.
+    static user_expression from_function(std::string name, expression_function function);
 
     // Its value at x; safe to call from several threads at once.
     double operator()(double x) const;
@@ -39,6 +50,7 @@ private:
     std::uint64_t id_;
     std::string text_;
     char variable_;
+    std::shared_ptr<const expression_function> function_; // none for a text
 };
 
 } // namespace lab

@@ -27,6 +27,9 @@ public:
     // fails and where in the text.
     static or_fault<inflow_condition> from_text(std::string_view text);
 
+    // g as the caller's function (a notebook's callable), named `name`.
+    static inflow_condition from_function(std::string name, expression_function function);
+
     const std::string& text() const { return text_; }
 
     // g(t); safe to call from several threads at once.

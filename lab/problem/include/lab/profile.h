@@ -38,6 +38,11 @@ public:
     // for --profile, that says why the text is neither.
     static or_fault<initial_profile> from_text(std::string_view text);
 
+    // u0 as the caller's function (a notebook's callable), named `name`, with
+    // no known jumps, as an expression has none; its cost that of an
+    // expression of arithmetic alone.
+    static initial_profile from_function(std::string name, expression_function function);
+
     initial_profile(const initial_profile&);
     initial_profile& operator=(const initial_profile&);
     initial_profile(initial_profile&&) noexcept;
