@@ -99,7 +99,7 @@ std::string format_console_table(lab::run_kind kind, std::span<const lab::scheme
             else
                 row = {outcome.title};
             row.push_back(time_text(measures.time));
-            row.emplace_back(status_text(measures));
+            row.emplace_back(lab::comparison_status(outcome, measures));
             for (const lab::measure_column& column : lab::measure_columns)
                 row.push_back(lab::measure_text(measures, measures.*column.cell));
             rows.push_back(std::move(row));

@@ -74,7 +74,7 @@ TEST(ComparisonCsv, gives_each_measure_its_named_column_and_every_cell_the_measu
             ASSERT_EQ(row.size(), header.size());
             SCOPED_TRACE(outcome.name + " at t = " + row[column_named(header, "time")]);
             EXPECT_EQ(row[column_named(header, "scheme")], outcome.name);
-            EXPECT_EQ(row[column_named(header, "status")], "ok");
+            EXPECT_EQ(row[column_named(header, "status")], comparison_status(outcome, measures));
             EXPECT_EQ(bits_of_cell(row[column_named(header, "time")]), std::bit_cast<std::uint64_t>(measures.time));
             for (const measure_column& column : measure_columns) {
                 SCOPED_TRACE(std::string(column.csv_name));
@@ -130,5 +130,31 @@ INSTANTIATE_TEST_SUITE_P(, ComparisonCsvNumber,
                                          awkward_value{"the smallest subnormal", 0x1p-1074},
                                          awkward_value{"the largest double", std::numeric_limits<double>::max()}),
                          row_name{});
+
+// The status says what the run's numbers show: upwind at c = 0.5 keeps
+// within the profile's range (a convex combination of its neighbours), so is
+// bounded at every output; FTCS, whose worst mode grows by sqrt(1 + c^2) a
+// step, is bounded at t = 0, grows past four times the profile's range, and
+// at t = 300 (15,000 steps) has left the doubles.
+TEST(ComparisonStatus, says_bounded_growing_and_diverged_from_the_run_s_own_numbers)
+{
+    const experiment settings{.schemes = {find_scheme("ftcs"), find_scheme("upwind")}, .courant_number = 0.5,
+                              .intervals = 50, .profile = *initial_profile::from_text("gaussian-square"),
+                              .end_time = 300.0, .outputs = 300};
+    run_control control;
+    const experiment_result result = run_experiment(settings, lay_out_grid(settings), control);
+    ASSERT_EQ(result.end, run_end::finished);
+    const scheme_outcome& ftcs = result.schemes[0];
+    const scheme_outcome& upwind = result.schemes[1];
+    for (const level_measures& measures : upwind.outputs) {
+        SCOPED_TRACE("upwind at t = " + std::to_string(measures.time));
+        EXPECT_EQ(comparison_status(upwind, measures), "bounded");
+    }
+    std::vector<std::string_view> seen;
+    for (const level_measures& measures : ftcs.outputs)
+        if (seen.empty() || seen.back() != comparison_status(ftcs, measures))
+            seen.push_back(comparison_status(ftcs, measures));
+    EXPECT_EQ(seen, (std::vector<std::string_view>{"bounded", "growing", "diverged"}));
+}
 
 } // namespace

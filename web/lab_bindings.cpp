@@ -483,7 +483,7 @@ public:
             // The time the command line reports, once the run has passed the
             // measured level that finds it.
             entry.set("divergedAt", outcome.diverged_at ? val(*outcome.diverged_at) : val::null());
-            entry.set("status", finite                ? std::string(lab::status_text(measures[i]))
+            entry.set("status", finite                ? std::string(lab::comparison_status(outcome, measures[i]))
                                 : outcome.diverged_at ? "diverged at t = " + lab::console_number(*outcome.diverged_at)
                                                       : std::string("diverged"));
             entry.set("grows", lab::grows_past_profile(outcome));

@@ -11,6 +11,13 @@ std::string_view status_text(const level_measures& measures)
     return measures.finite ? "ok" : "diverged";
 }
 
+std::string_view comparison_status(const scheme_outcome& outcome, const level_measures& measures)
+{
+    if (!measures.finite)
+        return "diverged";
+    return !outcome.outputs.empty() && grown_past_profile(outcome.outputs.front(), measures) ? "growing" : "bounded";
+}
+
 std::string measure_text(const level_measures& measures, double value)
 {
     if (!measures.finite)
@@ -29,7 +36,7 @@ std::string format_comparison_csv(run_kind kind, std::span<const scheme_outcome>
             else
                 csv += outcome.name + ",";
             csv += round_trip_text(outcome.courant_number) + "," + round_trip_text(measures.time) + ",";
-            csv += status_text(measures);
+            csv += comparison_status(outcome, measures);
             for (const measure_column& column : measure_columns) {
                 csv += ',';
                 if (const std::optional<double> value = tabled(measures, measures.*column.cell))

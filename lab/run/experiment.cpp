@@ -153,19 +153,23 @@ std::optional<std::string> end_time_note(const experiment& settings, const exper
            + " (" + std::to_string(grid.steps) + " steps)";
 }
 
+bool grown_past_profile(const level_measures& start, const level_measures& level)
+{
+    if (!start.finite || !level.finite)
+        return false;
+    const double range = std::max(start.largest_value - start.smallest_value,
+                                  std::max(std::fabs(start.largest_value), std::fabs(start.smallest_value)));
+    const double allowed = growth_past_profile * (range > 0.0 ? range : 1.0);
+    return level.largest_value - start.smallest_value > allowed || start.largest_value - level.smallest_value > allowed;
+}
+
 bool grows_past_profile(const scheme_outcome& outcome)
 {
     if (outcome.diverged_at)
         return true;
-    if (outcome.outputs.empty() || !outcome.outputs.front().finite)
+    if (outcome.outputs.empty())
         return false;
-    const level_measures& start = outcome.outputs.front();
-    const double range = std::max(start.largest_value - start.smallest_value,
-                                  std::max(std::fabs(start.largest_value), std::fabs(start.smallest_value)));
-    const double allowed = growth_past_profile * (range > 0.0 ? range : 1.0);
-    const auto grown = [&](const level_measures& f) {
-        return f.finite && (f.largest_value - start.smallest_value > allowed || start.largest_value - f.smallest_value > allowed);
-    };
+    const auto grown = [&](const level_measures& f) { return grown_past_profile(outcome.outputs.front(), f); };
     return std::any_of(outcome.measured.begin(), outcome.measured.end(), grown)
            || std::any_of(outcome.outputs.begin(), outcome.outputs.end(), grown);
 }

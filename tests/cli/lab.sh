@@ -203,7 +203,7 @@ periodic-wrap)
         expect_status $? 0
         figures=$(csv_awk '{ print $col["status"], $col["largest_error"], $col["l1_error"], $col["mass_change"] }' \
             "$results/comparison.csv" | sort -u)
-        [ "$figures" = 'ok 0 0 0' ] || fail "upwind at c = 1 on $square is not exact with its mass at every output: $figures"
+        [ "$figures" = 'bounded 0 0 0' ] || fail "upwind at c = 1 on $square is not exact with its mass at every output: $figures"
     done
     ;;
 inflow-outflow)
@@ -259,7 +259,7 @@ diverged)
     expect_status $? 0
     grep -q '^FTCS diverged at t = ' "$scratch/stdout" || fail "the console does not say FTCS diverged"
     grep -q '^ftcs,0.5,300,diverged,,,,,,,,,$' "$results/comparison.csv" || fail "no diverged row for FTCS at t = 300: $(grep ftcs "$results/comparison.csv" | tail -1)"
-    [ "$(grep -c '^upwind,.*,ok,' "$results/comparison.csv")" -eq 5 ] || fail "upwind is not ok at every output"
+    [ "$(grep -c '^upwind,.*,bounded,' "$results/comparison.csv")" -eq 5 ] || fail "upwind is not bounded at every output"
     expect_only_finite_numbers "$results"
     ;;
 finite-growth)
@@ -271,12 +271,12 @@ finite-growth)
     PATH=/nonexistent run_lab compare --schemes ftcs --courant 10 --points 1000 --until 1.55 --outputs 1 --results-dir "$results"
     expect_status $? 0
     grep -q diverged "$scratch/stdout" && fail "FTCS with finite values is called diverged"
-    csv_awk '$col["time"] == 1.55 && $col["status"] == "ok" && $col["largest_error"] > 8.2e153 && $col["largest_error"] < 8.3e153 &&
+    csv_awk '$col["time"] == 1.55 && $col["status"] == "growing" && $col["largest_error"] > 8.2e153 && $col["largest_error"] < 8.3e153 &&
         $col["l2_error"] > 1e153 && $col["total_variation"] > 5e155 { found = 1 } END { exit !found }' "$results/comparison.csv" ||
         fail "FTCS at t = 1.55: $(tail -1 "$results/comparison.csv")"
     PATH=/nonexistent run_lab compare --schemes upwind --courant 0.5 --profile '6e307*(x>=0.5)*(x<0.6)-6e307*(x>=0.6)*(x<0.7)' --points 10 --until 0.1 --outputs 1 --results-dir "$results"
     expect_status $? 0
-    csv_awk '$col["time"] == 0 && $col["status"] == "ok" && $col["largest_error"] $col["l1_error"] $col["l2_error"] == "000" &&
+    csv_awk '$col["time"] == 0 && $col["status"] == "bounded" && $col["largest_error"] $col["l1_error"] $col["l2_error"] == "000" &&
         $col["smallest_value"] == -6e307 && $col["largest_value"] == 6e307 && $col["total_variation"] == "" { found = 1 }
         END { exit !found }' "$results/comparison.csv" ||
         fail "the variation beyond the range is not left empty: $(grep '^upwind,0.5,0,' "$results/comparison.csv")"

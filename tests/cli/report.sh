@@ -128,7 +128,7 @@ section = section[:section.index('</section>')]
 notes = [html.unescape(note) for note in re.findall(r'<div class="scheme">\n<h3>[^<]*</h3>\n<p>([^<]*)</p>', section)]
 final = {}
 for row in csv.DictReader(open(os.path.join(results, 'compare/comparison.csv'), newline='')):
-    if row['status'] == 'ok' or row['scheme'] not in final:
+    if row['status'] != 'diverged' or row['scheme'] not in final:
         final[row['scheme']] = row
 assert len(notes) == len(final), (len(notes), len(final))
 for note, row in zip(notes, final.values()):

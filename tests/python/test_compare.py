@@ -99,7 +99,7 @@ def test_the_measures_are_the_tables_cells_and_the_curve_the_error_data(experime
         assert len(rows) == comparison.levels.size
         for k, row in enumerate(rows):
             assert measures["time"][k] == float(row["time"])
-            assert measures["finite"][k] == (row["status"] == "ok")
+            assert measures["finite"][k] == (row["status"] != "diverged")
             for column in header[4:]:
                 cell = row[column]
                 assert (math.isnan(measures[column][k]) if cell == "" else measures[column][k] == float(cell)), column

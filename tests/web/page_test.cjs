@@ -267,7 +267,15 @@ const scenarios = {
             { query: "c=0.5&J=400&foo=bar", notice: ["c: no such setting (perhaps courant)",
                 "J: no such setting (perhaps points)", "foo: no such setting;"] },
             { query: "courant=0.5&courant=0.9&run=1", notice: ["courant: given more than once"], published: "refused" },
-            { query: "schemes=upwind&t=2", notice: ["t=2 was refused (t: '2' is not a number with 0 <= t <= 1)"] },
+            // A t past the end opens at the end: T rounded to whole steps
+            // of 0.012 is 0.996, short of the t = 1 asked for.
+            { query: "schemes=upwind&t=2", notice: ["t=2 is past the run's end, T = 1: the page opened at the end"],
+                time: "t = 1" },
+            { query: "schemes=ftcs,lax-wendroff&courant=1.2&t=1", c: "1.2", time: "t = 0.996",
+                notice: ["t=1 is past the run's end, T = 0.996: the page opened at the end"] },
+            // One value refused, named, and the rest of the link kept.
+            { query: "schemes=upwind,minmod&courant=1.2x&points=400&t=0.5", c: "0.8", points: "400", time: "t = 0.5",
+                notice: ["courant=1.2x was refused", "courant is its default, 0.8"], url: { schemes: "upwind,minmod" } },
             { query: "schemes=upwind&profile=" + long, notice: ["profile=xxxx", "(40000 characters)"], shorterThan: 600 },
         ];
         for (const row of rows) {
@@ -411,7 +419,9 @@ const scenarios = {
         await settled(page);
         const before = await page.evaluate(() => window.advectLab.solutionData());
         await page.click("#play");
-        await pause(1000);
+        // Played for ten steps at least, however long a busy machine takes.
+        await page.waitForFunction(() => window.advectLab.solutionData().level >= 10, { timeout: 60000, polling: 50 })
+            .catch(() => {});
         await page.click("#play");
         await settled(page);
         const after = await page.evaluate(() => window.advectLab.solutionData());
@@ -419,14 +429,15 @@ const scenarios = {
         await page.focus("#courant-slider");
         await page.keyboard.press("p");
         const playing = await page.$eval("#play", (button) => button.textContent);
-        await pause(500);
+        await page.waitForFunction((level) => window.advectLab.solutionData().level > level,
+            { timeout: 60000, polling: 50 }, after.level).catch(() => {});
         await page.keyboard.press("p");
         await settled(page);
         const keyed = await page.evaluate(() => window.advectLab.solutionData());
         await browser.close();
         check(problems.length === 0, "the page reported: " + problems.join("; "));
         check(before.time === 0 && after.time > 0, "the time went from " + before.time + " to " + after.time);
-        check(after.level >= 10, "only " + after.level + " steps in a second of play");
+        check(after.level >= 10, "only " + after.level + " steps of play");
         for (let series = 2; series < before.data.length; ++series)
             check(before.data[series].some((u, j) => u !== after.data[series][j]), "curve " + series + " did not move");
         check(label === "Play" && playing === "Pause", "the button read " + label + " and then " + playing);
@@ -462,7 +473,7 @@ const scenarios = {
             "the page's columns are " + JSON.stringify(head) + ", advect_lab's " + JSON.stringify(nativeHead));
         const last = (title) => cellsOf(lines.filter((line) => line.startsWith(title + " ")).at(-1));
         const upwind = last("upwind");
-        check(JSON.stringify(state.rows[1]) === JSON.stringify(["upwind", "ok", ...upwind.slice(3)]),
+        check(JSON.stringify(state.rows[1]) === JSON.stringify(["upwind", "bounded", ...upwind.slice(3)]),
             "upwind's row reads " + JSON.stringify(state.rows[1]) + ", advect_lab's " + JSON.stringify(upwind));
         const diverged = lines.find((line) => line.startsWith("FTCS diverged at t = "));
         check(diverged && state.rows[0][1] === diverged.slice("FTCS ".length, diverged.indexOf(":")),
@@ -651,11 +662,13 @@ const scenarios = {
             check(url.get(name) === String(value), "the URL holds " + name + "=" + url.get(name));
 
         const bad = await openPage("schemes=upwind&courant=0.5x&points=300");
+        await settled(bad.page);
         const refused = await shown(bad.page);
         await bad.browser.close();
-        check(refused.notice.includes("courant=0.5x") && refused.notice.includes("defaults"),
+        check(refused.notice.includes("courant=0.5x") && refused.notice.includes("its default"),
             "the bad link's notice reads " + JSON.stringify(refused.notice));
-        check(refused.c === "0.8" && refused.points === "100", "the bad link did not open the defaults");
+        check(refused.c === "0.8" && refused.points === "300", "the bad link did not keep its J = 300 with c's default: "
+            + JSON.stringify(refused));
         for (const [name, value] of [["points", " 10"], ["boundary", "open"], ["mpdata-passes", "5"]]) {
             const link = await openPage("schemes=upwind&" + new URLSearchParams([[name, value]]).toString());
             const notice = await link.page.$eval("#refused", (element) => element.textContent);
@@ -758,7 +771,7 @@ const scenarios = {
         check(hidden.pressed === "false" && hidden.shown === false, "Space on FTCS's legend did not hide its curve");
         check(logged.y[1] >= Number(largest) && logged.y[0] <= Number(smallest) && logged.off === "",
             "on the log scale the plot spans " + logged.y + ", FTCS reaches " + largest);
-        check(JSON.stringify(panels) === JSON.stringify(["FTCS ", "upwind "]), "the panels are " + JSON.stringify(panels));
+        check(JSON.stringify(panels) === JSON.stringify(["FTCS growing", "upwind "]), "the panels are " + JSON.stringify(panels));
         // The last measured level's largest error, at most t = 0.5, is no
         // more than the largest error now, and FTCS's grows by at least
         // 1.28^(steps between its first and last measured levels) / growth
@@ -868,6 +881,7 @@ const scenarios = {
         for (const [name, viewport] of [["desktop", desktop], ["phone", phone]]) {
             const { page, problems } = await openPage("", { viewport, browser });
             await settled(page);
+            await page.waitForSelector("#solution-plot canvas", { timeout: 20000 });
             results[name] = await page.evaluate(() => {
                 const box = (id) => {
                     const rectangle = document.getElementById(id).getBoundingClientRect();
@@ -885,12 +899,21 @@ const scenarios = {
             });
             results[name].problems = problems;
             if (name === "phone") {
+                // Each change waited on until the page has drawn it, however
+                // long a busy machine takes; the checks below say what is
+                // wrong where it never does.
+                const narrow = results.phone.canvas;
                 await page.setViewport({ width: 700, height: 844 });
-                await pause(500);
+                await page.waitForFunction((width) => {
+                    const canvas = document.querySelector("#solution-plot canvas");
+                    return canvas !== null && canvas.getBoundingClientRect().width !== width;
+                }, { timeout: 60000, polling: 50 }, narrow).catch(() => {});
                 results.resized = await page.evaluate(() => document.querySelector("#solution-plot canvas")
                     .getBoundingClientRect().width);
                 for (const box of await page.$$("#scheme-list input:checked")) await box.click();
-                await pause(500);
+                await page.waitForFunction(() => document.getElementById("experiment-fault").textContent !== ""
+                    && document.querySelectorAll("#solution-plot canvas, #panels canvas, #error-plot canvas").length === 0,
+                { timeout: 60000, polling: 50 }).catch(() => {});
                 results.none = await page.evaluate(() => ({
                     canvases: document.querySelectorAll("#solution-plot canvas, #panels canvas, #error-plot canvas").length,
                     rows: document.querySelectorAll("#measures tbody tr").length,
@@ -1138,6 +1161,148 @@ const scenarios = {
                 + " line(s) in a head of " + figure.head + " px");
             check(figure.white >= 4 && figure.white <= figure.run - 4, name + ": leapfrog's line in the figure's legend has "
                 + figure.white + " of " + figure.run + " pixels white: not dashed");
+        }
+        await browser.close();
+    },
+
+    // Every action done or refused with words: Step and the next output
+    // time disabled until the first run is on screen, a Download CSV kept
+    // across a change of J and giving the table of the experiment it was
+    // pressed for, and an empty own expression refused with a message and
+    // every button that marches disabled, at a desktop's size and a phone's.
+    "every-action-answered": async () => {
+        const browser = await launch();
+        for (const [name, viewport] of [["desktop", desktop], ["phone", phone]]) {
+            const options = { schemes: "upwind", points: 100000, until: 0.02, outputs: 2 };
+            const { page, problems } = await openPage(queryOf(options) + "&t=0.02", { viewport, browser });
+            const early = await page.evaluate(() => ({ level: window.advectLab.solutionData().level,
+                disabled: ["step", "next-output", "play", "download"].map((id) => document.getElementById(id).disabled) }));
+            await settled(page);
+            const ready = await page.evaluate(() => ["step", "play", "download"].map((id) => document.getElementById(id).disabled));
+            // Download CSV of J = 10^5 to T, with J changed while it runs.
+            const downloads = await downloadsOf(page);
+            await page.click("#download");
+            await page.click("#points", { clickCount: 3 });
+            await page.type("#points", "200");
+            const csv = await downloaded(downloads, "comparison.csv", 120000);
+            await settled(page);
+            const changed = await shown(page);
+            // An own expression left empty.
+            await page.select("#profile", "expression");
+            await page.click("#expression", { clickCount: 3 });
+            await page.keyboard.press("Backspace");
+            await pause(200);
+            const empty = await page.evaluate(() => ({
+                message: document.getElementById("expression-message").textContent,
+                disabled: ["play", "step", "next-output", "reset", "download", "time-scrubber"]
+                    .map((id) => document.getElementById(id).disabled) }));
+            await page.close();
+            check(problems.length === 0, name + ": the page reported: " + problems.join("; "));
+            check(early.level !== null || early.disabled.every((disabled) => disabled),
+                name + ": before the first run Step, the next output time, Play and Download read disabled "
+                + JSON.stringify(early.disabled));
+            check(ready.every((disabled) => !disabled), name + ": with the run on screen the buttons read disabled "
+                + JSON.stringify(ready));
+            const native = nativeCompare(options);
+            check(csv !== null && csv.toString() === native.csv, name + ": the Download CSV pressed before J changed "
+                + (csv === null ? "saved nothing" : "differs from advect_lab's"));
+            check(changed.points === "200" && changed.note.startsWith("level "), name + ": after J changed the page shows "
+                + JSON.stringify(changed));
+            const nativeEmpty = nativeCompare({ schemes: "upwind", profile: "" });
+            check(empty.message !== "" && (nativeEmpty.status !== 2 || empty.message === nativeMessage(nativeEmpty)),
+                name + ": an empty own expression says " + JSON.stringify(empty.message) + ", advect_lab "
+                + JSON.stringify(nativeMessage(nativeEmpty)));
+            check(empty.disabled.every((disabled) => disabled), name + ": with an empty expression the buttons read disabled "
+                + JSON.stringify(empty.disabled));
+        }
+        await browser.close();
+    },
+
+    // The status column says what the run's numbers show, as advect_lab
+    // compare's table does at T: FTCS growing and upwind bounded at c = 0.8,
+    // Lax-Wendroff growing at c = 1.2, at a desktop's size and a phone's.
+    "status-from-numbers": async () => {
+        const browser = await launch();
+        const rows = [
+            { options: { schemes: "ftcs,upwind", until: 0.5 }, status: ["growing", "bounded"] },
+            { options: { schemes: "lax-wendroff", courant: 1.2 }, status: ["growing"] },
+        ];
+        for (const [name, viewport] of [["desktop", desktop], ["phone", phone]])
+            for (const row of rows) {
+                const { page, problems } = await openPage(queryOf(row.options) + "&t=1", { viewport, browser });
+                await settled(page);
+                const state = await shown(page);
+                await page.close();
+                const label = name + ", " + queryOf(row.options);
+                check(problems.length === 0, label + ": the page reported: " + problems.join("; "));
+                check(JSON.stringify(state.rows.map((cells) => cells[1])) === JSON.stringify(row.status),
+                    label + ": the status column reads " + JSON.stringify(state.rows.map((cells) => cells[1])));
+                const native = nativeCompare(row.options);
+                const lines = native.stdout.split("\n");
+                for (const cells of state.rows) {
+                    const last = lines.filter((line) => line.startsWith(cells[0] + " ")).at(-1).trim().split(/\s{2,}/);
+                    check(last[2] === cells[1], label + ": advect_lab's last row of " + cells[0] + " reads " + last[2]);
+                }
+            }
+        await browser.close();
+    },
+
+    // Pace: in slow motion each step of Play takes several frames, faster
+    // takes several steps a frame; Step back goes back by the steps per
+    // frame; Defaults opens the page again as it opens with no link; at a
+    // desktop's size and a phone's, by clicks, a select and keys.
+    "pace": async () => {
+        const browser = await launch();
+        for (const [name, viewport] of [["desktop", desktop], ["phone", phone]]) {
+            const { page, problems } = await openPage("schemes=upwind,lax-wendroff&points=1000&courant=0.5&t=0",
+                { viewport, browser });
+            await settled(page);
+            // The levels shown, and the frames drawn, while Play runs.
+            const watch = () => page.evaluate(() => {
+                window.levelsShown = [];
+                window.framesSeen = 0;
+                const count = () => {
+                    window.framesSeen += 1;
+                    window.countingFrames = requestAnimationFrame(count);
+                };
+                cancelAnimationFrame(window.countingFrames);
+                window.countingFrames = requestAnimationFrame(count);
+                new MutationObserver(() => window.levelsShown.push(window.advectLab.solutionData().level))
+                    .observe(document.getElementById("run-note"), { childList: true, characterData: true, subtree: true });
+            });
+            const played = async (pace) => {
+                await page.select("#pace", pace);
+                await watch();
+                await page.click("#play");
+                await pause(1000);
+                await page.click("#play");
+                await settled(page);
+                return page.evaluate(() => ({ levels: window.levelsShown.filter((level, k, all) => k === 0 || level !== all[k - 1]),
+                    frames: window.framesSeen }));
+            };
+            const slow = await played("0.25");
+            const slowEnd = (await page.evaluate(() => window.advectLab.solutionData())).level;
+            const fast = await played("4");
+            const fastEnd = (await page.evaluate(() => window.advectLab.solutionData())).level;
+            await page.focus("#step-back");
+            await page.keyboard.press("Enter");
+            await settled(page);
+            const back = (await page.evaluate(() => window.advectLab.solutionData())).level;
+            await Promise.all([page.waitForNavigation({ waitUntil: "load" }), page.click("#defaults")]);
+            await page.waitForSelector("body[data-ready=true]");
+            await settled(page);
+            const defaults = await shown(page);
+            await page.close();
+            check(problems.length === 0, name + ": the page reported: " + problems.join("; "));
+            const steps = (levels, from) => levels.map((level, k) => level - (k === 0 ? from : levels[k - 1]));
+            check(slow.levels.length >= 2 && steps(slow.levels, 0).every((step) => step === 1)
+                && slowEnd <= slow.frames / 4 + 2, name + ": slow motion x1/4 went through levels " + JSON.stringify(slow.levels)
+                + " in " + slow.frames + " frames");
+            check(fast.levels.length >= 2 && steps(fast.levels, slowEnd).every((step) => step === 4),
+                name + ": faster x4 went through levels " + JSON.stringify(fast.levels) + " from " + slowEnd);
+            check(back === fastEnd - 1, name + ": Step back went from level " + fastEnd + " to " + back);
+            check(defaults.url.includes("courant=0.8") && defaults.points === "100" && defaults.rows.length === 15
+                && defaults.notice === "", name + ": Defaults opened " + JSON.stringify({ url: defaults.url, rows: defaults.rows.length }));
         }
         await browser.close();
     },

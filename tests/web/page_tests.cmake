@@ -87,6 +87,12 @@ add_page_test("the page opens half way to T with the schemes apart and a drag of
     opens-moving)
 add_page_test("the page draws every curve at 3:1 or more on white with a line of its own, a legend under every plot dashed as drawn, FTCS's error marked, and a PNG with a wrapped title and dashed legend"
     lines-apart)
+add_page_test("the page enables its buttons once the run is on screen, keeps a Download CSV across a change of J, and refuses an empty own expression in words"
+    every-action-answered)
+add_page_test("the page's status column says growing, bounded or diverged from the run's numbers, as advect_lab compare's table does"
+    status-from-numbers)
+add_page_test("the page plays in slow motion a step every few frames and faster several steps a frame, steps back, and opens its defaults again"
+    pace)
 add_page_test("the page's experiments to try are the guide's own examples and open by a click" experiments)
 add_page_test("the page's screenshot shows every chosen scheme's curve" screenshot)
 add_page_test("the README's screenshots' comparison passes text drawn otherwise and fails on a panel missing, a control moved, five schemes of six or another layout"

@@ -47,12 +47,16 @@
         return row[b.length];
     }
 
-    // Two workers from one blob of the lab's module and the worker's script.
-    function makeWorkers() {
-        const source = advectLabModule.toString() + "\n" + advectLabWorker.toString()
-            + "\nadvectLabWorker(advectLabModule());\n";
-        const url = URL.createObjectURL(new Blob([source], { type: "text/javascript" }));
-        return [new Worker(url), new Worker(url)];
+    // The workers, each from one blob of the lab's module and the worker's
+    // script.
+    let workerUrl = null;
+    function makeWorker() {
+        if (workerUrl === null) {
+            const source = advectLabModule.toString() + "\n" + advectLabWorker.toString()
+                + "\nadvectLabWorker(advectLabModule());\n";
+            workerUrl = URL.createObjectURL(new Blob([source], { type: "text/javascript" }));
+        }
+        return new Worker(workerUrl);
     }
 
     function start(lab) {
@@ -82,7 +86,19 @@
         const pageNames = ["steps-per-frame", "t", "view", "scale", "run"];
         const linkNames = [...options.map((option) => option.name), ...pageNames];
 
-        const [runWorker, analysisWorker] = makeWorkers();
+        const runWorker = makeWorker();
+        const analysisWorker = makeWorker();
+        // Download CSV marches a run of its own in a worker of its own, made
+        // at the first Download: a change of the experiment neither drops
+        // the file under way nor waits for it.
+        let downloadWorker = null;
+        function downloader() {
+            if (downloadWorker === null) {
+                downloadWorker = makeWorker();
+                downloadWorker.onmessage = runWorker.onmessage;
+            }
+            return downloadWorker;
+        }
         let nextId = 1;
         function send(worker, message) {
             const id = nextId++;
@@ -555,6 +571,7 @@
             scrubber.setAttribute("aria-valuetext", "t = " + consoleNumber(snapshot.time));
             $("scrubber-time").textContent = consoleNumber(snapshot.time);
             $("next-output").disabled = !state.run.outputLevels.some((n) => n > snapshot.level);
+            $("step-back").disabled = snapshot.level === 0;
 
             const x = Array.from(snapshot.x);
             const [low, high] = yRange();
@@ -592,7 +609,7 @@
                 plots.panels.forEach((panel, k) => {
                     const entry = snapshot.schemes[k];
                     panel.title.replaceChildren(titleOf(panel.name) + " ");
-                    if (entry.status !== "ok") {
+                    if (entry.status !== "bounded") {
                         const status = document.createElement("span");
                         status.className = "status";
                         status.textContent = entry.status;
@@ -658,7 +675,7 @@
                 [titleOf(entry.name), entry.status, ...entry.cells.map((cell) => cell.text)].forEach((text, i) => {
                     if (cells[i].textContent !== text) cells[i].textContent = text;
                 });
-                cells[1].className = entry.diverged ? "diverged" : "";
+                cells[1].className = entry.diverged ? "diverged" : entry.status === "growing" ? "growing" : "";
             });
             drawWarnings();
             keepSliderInPlace();
@@ -815,7 +832,7 @@
             $("play").textContent = "Play";
         }
         function setRunnable(runnable) {
-            for (const id of ["play", "step", "next-output", "reset", "download", "save-png", "save-level-csv",
+            for (const id of ["play", "step", "step-back", "next-output", "reset", "download", "save-png", "save-level-csv",
                 "time-scrubber"])
                 $(id).disabled = !runnable;
         }
@@ -856,6 +873,7 @@
 
         // Every change: check, show the faults or start the new experiment,
         // marched to the time on screen.
+        let experimentFaulty = false;
         function experimentChanged() {
             const settings = readControls();
             $("expression-field").hidden = profileSelect.value !== ownExpression;
@@ -868,6 +886,7 @@
             $("experiment-fault").textContent = fault && fault.field !== "profile" ? message : "";
             drawSchemeMarks(fault && fault.field === "courant" ? null : lab.readNumber(String(settings.courant)));
             drawTrackMarks();
+            experimentFaulty = Boolean(fault);
             if (fault) {
                 stopPlaying();
                 setRunnable(false);
@@ -876,7 +895,8 @@
                 scheduleUrl();
                 return false;
             }
-            setRunnable(true);
+            // The buttons act on a run on screen: the first one's, once it is.
+            setRunnable(state.run !== null && state.snapshot !== null);
             if (firstRunId !== null) runAtOnceCancelled();
             state.settings = settings;
             state.grid = lab.experimentGrid(settings);
@@ -970,10 +990,12 @@
             return Math.round(Number(shown) / state.run.timeStep) === snapshot.level ? shown : lab.roundTripText(snapshot.time);
         }
 
-        // The link's experiment and the page's own settings, or the defaults
-        // and why the link was refused: a name the page does not take (with
-        // the option it may mean), a name given twice, or a value the library
-        // or the page refuses, in the command line's words.
+        // The link's experiment and the page's own settings, and what of it
+        // was refused: a name the page does not take (with the option it may
+        // mean), a name given twice, or a value the library or the page
+        // refuses, in the command line's words. What is refused takes its
+        // default and the rest of the link is kept; a t past the end opens at
+        // the end.
         function readLink() {
             const query = new URLSearchParams(window.location.search);
             const given = new Map();
@@ -986,48 +1008,64 @@
                     problems.push(name + ": given more than once; give it once");
                 }
             }
-            const refuse = (text) => ({ settings: Object.assign({}, defaults), page: {}, refused: text
-                + "; the page opened with the defaults." });
-            if (problems.length)
-                return refuse("The link was refused (" + problems.join("; ") + "; a link takes " + linkNames.join(", ") + ")");
-            const value = (name) => (given.has(name) ? given.get(name)[0] : null);
-            const settings = Object.assign({}, defaults);
-            for (const { name } of options) if (given.has(name)) settings[name] = value(name);
+            const taken = (name) => given.has(name) && given.get(name).length === 1;
+            const value = (name) => given.get(name)[0];
             const quoted = (name) => name + "=" + shortened(value(name));
-            const fault = lab.experimentFault(settings);
-            if (fault) {
-                const typed = given.has(fault.field) ? value(fault.field) : "";
-                return refuse("The link's " + (typed !== "" || given.has(fault.field) ? quoted(fault.field) : "experiment")
-                    + " was refused (" + shortenedIn(fault.message, typed) + ")");
+            const settings = Object.assign({}, defaults);
+            for (const { name } of options) if (taken(name)) settings[name] = value(name);
+            // One value refused at a time, each back to its default, until the
+            // library takes the experiment; a fault no value of the link
+            // makes (one of the defaults') refuses the whole experiment.
+            const refusedValues = [];
+            for (let fault = lab.experimentFault(settings); fault; fault = lab.experimentFault(settings)) {
+                const name = fault.field;
+                if (!name || !taken(name) || settings[name] === defaults[name]) {
+                    refusedValues.push("The link's experiment was refused (" + fault.message + ")");
+                    Object.assign(settings, defaults);
+                    if (lab.experimentFault(settings)) break;
+                    continue;
+                }
+                refusedValues.push("The link's " + quoted(name) + " was refused (" + shortenedIn(fault.message, value(name))
+                    + "), and " + name + " is its default, " + (defaults[name] === "" ? "the lab's choice" : defaults[name]));
+                settings[name] = defaults[name];
             }
             const page = {};
             const grid = lab.experimentGrid(settings);
             const pageNumber = (name, low, high, whole, symbol) => {
                 const read = lab.readPageNumber(value(name), low, true, high, whole, symbol);
-                if (read.message !== undefined) throw new Error("The link's " + quoted(name) + " was refused ("
-                    + name + ": " + shortenedIn(read.message, value(name)) + ")");
-                return read.value;
+                if (read.message === undefined) return read.value;
+                refusedValues.push("The link's " + quoted(name) + " was refused (" + name + ": "
+                    + shortenedIn(read.message, value(name)) + ")");
+                return undefined;
             };
             const choice = (name, choices) => {
-                if (!choices.includes(value(name))) throw new Error("The link's " + quoted(name) + " was refused (" + name
-                    + ": '" + shortened(value(name)) + "' is not one of " + choices.join(", ") + ")");
-                return value(name);
+                if (choices.includes(value(name))) return value(name);
+                refusedValues.push("The link's " + quoted(name) + " was refused (" + name + ": '" + shortened(value(name))
+                    + "' is not one of " + choices.join(", ") + ")");
+                return undefined;
             };
-            try {
-                if (given.has("steps-per-frame")) page.stepsPerFrame = pageNumber("steps-per-frame", 1, mostStepsPerFrame, true, "S");
-                // The page shows T to six digits, and a link may carry what it
-                // shows: a t up to the T shown is the end time.
-                if (given.has("t")) {
+            if (taken("steps-per-frame")) page.stepsPerFrame = pageNumber("steps-per-frame", 1, mostStepsPerFrame, true, "S");
+            // A t past the end (or past the six digits of T that the page
+            // shows) opens at the end.
+            if (taken("t")) {
+                const time = pageNumber("t", 0, Infinity, false, "t");
+                if (time !== undefined) {
                     const shownEnd = Math.max(grid.endTime, Number(consoleNumber(grid.endTime)));
-                    page.time = Math.min(pageNumber("t", 0, shownEnd, false, "t"), grid.endTime);
+                    if (time > shownEnd) refusedValues.push("The link's " + quoted("t") + " is past the run's end, T = "
+                        + consoleNumber(grid.endTime) + ": the page opened at the end");
+                    page.time = Math.min(time, grid.endTime);
                 }
-                if (given.has("view")) page.view = choice("view", ["overlay", "panels"]);
-                if (given.has("scale")) page.scale = choice("scale", ["linear", "log"]);
-                if (given.has("run")) page.run = choice("run", ["1"]);
-            } catch (error) {
-                return refuse(error.message);
             }
-            return { settings, page, refused: null };
+            if (taken("view")) page.view = choice("view", ["overlay", "panels"]);
+            if (taken("scale")) page.scale = choice("scale", ["linear", "log"]);
+            if (taken("run")) page.run = choice("run", ["1"]);
+            const notices = [];
+            if (problems.length) notices.push("The link was refused in part (" + problems.join("; ") + "; a link takes "
+                + linkNames.join(", ") + "): the page left " + (problems.length > 1 ? "them" : "it") + " out");
+            notices.push(...refusedValues);
+            // A t past the end is no refusal: the run and its table are the link's.
+            const refused = notices.length > 0 && !(problems.length === 0 && refusedValues.every((text) => text.includes("is past the run's end")));
+            return { settings, page, notice: notices.length ? notices.join(". ") + "." : null, refused };
         }
         // The setting a name the page does not take may mean: an option's
         // symbol (c for courant, J for points), its name with the command
@@ -1051,8 +1089,11 @@
             return read.message !== undefined ? null : read.value;
         }
 
-        // Play: each frame asks for the next steps once the last ones are
-        // drawn, so that the page never queues more than the worker makes.
+        // Play: each frame earns the steps per frame times the pace, and
+        // asks for the whole steps earned once the last ones are drawn, so
+        // that the page never queues more than the worker makes; below a pace
+        // of 1 a step takes several frames (slow motion).
+        let earned = 0;
         function frame() {
             if (!state.playing) return;
             requestAnimationFrame(frame);
@@ -1067,7 +1108,11 @@
                 stopPlaying();
                 return;
             }
-            gotoLevel(state.snapshot.level + count);
+            earned = Math.min(earned + count * Number($("pace").value), mostStepsPerFrame);
+            if (earned < 1) return;
+            const steps = Math.floor(earned);
+            earned -= steps;
+            gotoLevel(state.snapshot.level + steps);
         }
         function togglePlay() {
             if ($("play").disabled) return;
@@ -1079,6 +1124,7 @@
             if (readStepsPerFrame() === null) return;
             if (state.snapshot && state.run && state.snapshot.level >= state.run.steps) gotoLevel(0);
             state.playing = true;
+            earned = 0;
             $("play").textContent = "Pause";
             requestAnimationFrame(frame);
         }
@@ -1179,6 +1225,10 @@
             case "run":
                 if (message.id !== state.runId) break;
                 if (message.fault) {
+                    // Nothing of the run before it stays to be marched.
+                    stopPlaying();
+                    setRunnable(false);
+                    clearRun();
                     $("run-fault").textContent = message.fault;
                     ended(message.id);
                     state.awaited = null;
@@ -1212,6 +1262,7 @@
                     }
                 });
                 state.snapshot = message.snapshot;
+                if (!experimentFaulty) setRunnable(true);
                 // Where a cancelled march stopped is the time on screen now.
                 if (message.id === state.cancelId) state.intendedTime = message.snapshot.time;
                 requestDraw();
@@ -1335,6 +1386,15 @@
             const count = readStepsPerFrame();
             if (count !== null && state.snapshot) gotoLevel(state.snapshot.level + count);
         });
+        $("step-back").addEventListener("click", () => {
+            stopPlaying();
+            const count = readStepsPerFrame();
+            if (count !== null && state.snapshot) gotoLevel(Math.max(0, state.snapshot.level - count));
+        });
+        // Every setting at its default, as the page opens with no link.
+        $("defaults").addEventListener("click", () => {
+            window.location.href = window.location.pathname;
+        });
         $("steps-per-frame").addEventListener("input", () => {
             readStepsPerFrame();
             scheduleUrl();
@@ -1354,6 +1414,7 @@
         });
         $("cancel").addEventListener("click", () => {
             stopPlaying();
+            if (downloadWorker) send(downloadWorker, { type: "cancel" });
             state.cancelId = send(runWorker, { type: "cancel" });
             state.awaited = null;
             for (const id of jobs.keys()) ended(id);
@@ -1370,8 +1431,8 @@
         }
         // What is saved is of the experiment on screen, a waiting one included.
         $("download").addEventListener("click", () => {
-            if (runWaiting) startRun(true);
-            startJob(runWorker, { type: "csv" }, "Running to T for comparison.csv");
+            if (!state.settings) return;
+            startJob(downloader(), { type: "csv", settings: state.settings }, "Running to T for comparison.csv");
         });
         $("save-level-csv").addEventListener("click", () => {
             if (runWaiting) startRun(true);
@@ -1413,9 +1474,9 @@
                 if (plot) plot.setSize({ width: widthOf($(element)), height: 260 });
         }).observe($("lab"));
 
-        const { settings, page, refused } = readLink();
-        if (refused) {
-            $("refused").textContent = refused;
+        const { settings, page, notice, refused } = readLink();
+        if (notice) {
+            $("refused").textContent = notice;
             $("refused").hidden = false;
         }
         state.runAtOnce = new URLSearchParams(window.location.search).get("run") === "1";
@@ -1437,7 +1498,7 @@
             : openingTime(settings);
         if (!refused) showExperimentNote(settings);
         if (refused) {
-            publishRefusal(refused);
+            publishRefusal(notice);
             state.runAtOnce = false;
         }
         experimentChanged();

@@ -16,7 +16,8 @@
 //   growth {c, names}                    |G| of those linear schemes at c
 //   phase {c, names}                     their phase speed; drops an earlier one
 //   ranges {names}                       each scheme's stable range of c
-//   csv                                  comparison.csv of the run to T
+//   csv {settings?}                      comparison.csv of the run to T, or of
+//                                        a run of its own of those settings
 //   levelCsv                             u(x) of every point at the level shown
 //   cancel                               drops the job under way and every one queued
 // and to it: run, snapshot, progress, growth, phase, range, csv,
@@ -174,17 +175,18 @@ function advectLabWorker(createAdvectLab) {
         },
         // The live run gives its table where it has reached T; else a run of
         // its own marches there, and the live one stays where it is shown.
+        // A job with settings of its own always has a run of its own.
         csv(job) {
-            if (!live) return true;
+            if (!live && !job.settings) return true;
             if (!job.run) {
-                const ownRun = !(live.run && live.run.fault() === "" && live.run.level() === live.run.steps());
-                job.run = ownRun ? new lab.ExperimentRun(live.settings) : live.run;
+                const ownRun = job.settings || !(live.run && live.run.fault() === "" && live.run.level() === live.run.steps());
+                job.run = ownRun ? new lab.ExperimentRun(job.settings || live.settings) : live.run;
                 job.from = job.run.level();
                 job.target = job.run.steps();
             }
             if (!marchSlice(job, job.run, job.target)) return false;
             const text = job.run.comparisonCsv();
-            if (job.run === live.run) live.run = null;
+            if (live && job.run === live.run) live.run = null;
             else job.run.delete();
             job.run = null;
             post({ type: "csv", id: job.id, text });

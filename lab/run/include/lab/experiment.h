@@ -129,6 +129,8 @@ struct scheme_outcome {
 // the outcome's levels recorded so far.
 inline constexpr double growth_past_profile = 4.0;
 bool grows_past_profile(const scheme_outcome& outcome);
+// Whether a finite level's values run that far from level 0's range.
+bool grown_past_profile(const level_measures& start, const level_measures& level);
 
 // The bookkeeping of one visited level, the same for an experiment's schemes
 // and for the programs' cases: its measures against the exact solution, with
