@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -166,6 +167,49 @@ TEST(VaryingSpeed, changes_the_mass_in_the_advective_form_where_the_flow_compres
 {
     const varying_run run = march_upwind("1+0.5*sin(2*pi*x)", transport_form::advective, 0.9, 200, 0.3);
     EXPECT_GT(std::fabs(run.mass_change), 1e-3 * run.mass);
+}
+
+// a(x) = 1 + e sin 2 pi x, e = 1/2, has the closed-form travel time
+// tau(x) = (atan((tan(pi x) + e) / r) - atan(e / r)) / (pi r), r = sqrt(1 - e^2),
+// with 1/r added past x = 1/2 where tan(pi x) passes its pole; once round
+// the period it is 1/r.
+double closed_travel_time(double x)
+{
+    const double e = 0.5;
+    const double r = std::sqrt(1.0 - e * e);
+    const double pi = std::acos(-1.0);
+    const double branch = x > 0.5 ? 1.0 / r : 0.0;
+    return (std::atan((std::tan(pi * x) + e) / r) - std::atan(e / r)) / (pi * r) + branch;
+}
+
+TEST(TravelTimes, of_a_smooth_periodic_speed_are_its_closed_form_and_give_the_feet_of_its_characteristics)
+{
+    const std::optional<travel_times> times = travel_times::of(*varying_speed_from_text("1+0.5*sin(2*pi*x)"));
+    ASSERT_TRUE(times);
+    EXPECT_LT(times->error_bound(), 1e-12);
+    EXPECT_LT(times->foot_error_bound(), 1e-12);
+    EXPECT_NEAR(times->period(), 1.0 / std::sqrt(0.75), 1e-13);
+    for (const double x : {0.1, 0.3, 0.45, 0.55, 0.7, 0.95}) {
+        SCOPED_TRACE(x);
+        EXPECT_NEAR(times->at(x), closed_travel_time(x), 1e-13);
+        // Once round the period the characteristic is back where it was.
+        EXPECT_NEAR(times->periodic_foot(x, times->period()), x, 1e-12);
+        for (const double y : {0.05, 0.4, 0.62, 0.9}) {
+            // The characteristic that left y reaches x after tau(x) - tau(y),
+            // plus a period where that is negative, plus two more periods.
+            double t = closed_travel_time(x) - closed_travel_time(y);
+            if (t < 0.0)
+                t += 1.0 / std::sqrt(0.75);
+            t += 2.0 / std::sqrt(0.75);
+            EXPECT_NEAR(times->periodic_foot(x, t), y, 1e-12) << "y = " << y;
+        }
+    }
+}
+
+TEST(TravelTimes, are_refused_for_a_speed_that_is_not_positive_everywhere)
+{
+    EXPECT_FALSE(travel_times::of(*varying_speed_from_text("sin(2*pi*x)")));
+    EXPECT_FALSE(travel_times::of(*varying_speed_from_text("0.5-x")));
 }
 
 } // namespace

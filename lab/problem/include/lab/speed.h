@@ -9,6 +9,7 @@
 
 #include "lab/expression.h"
 #include "lab/fault.h"
+#include "lab/quadrature.h"
 
 #include <optional>
 #include <string>
@@ -64,5 +65,47 @@ std::optional<double> largest_speed(const user_expression& speed, int points, do
 // the mass telescopes round the period.
 std::vector<double> local_courant_numbers(const user_expression& speed, transport_form form, int points, int ghosts,
                                           double grid_spacing, double time_step, bool wraps);
+
+// The travel times of a speed a(x) > 0 on [0, 1]: tau(x) = integral of
+// 1/a over [0, x], the time a characteristic takes from 0 to x, from GSL's
+// adaptive quadrature of 1/a on the 1024 pieces of [0, 1] (integrate_pieces)
+// summed from the left; the exact solution's foot of the characteristic
+// follows from it for a speed in x alone, X with tau(X) = tau(x) - t.
+class travel_times {
+public:
+    // Nothing where a is not positive and finite at a piece's edge, or a
+    // piece's integral is not within tolerance.
+    static std::optional<travel_times> of(const user_expression& speed);
+
+    // tau(x) for 0 <= x <= 1, the piece's sum and the rest of the way by
+    // one more quadrature.
+    double at(double x) const;
+    // tau(1), the time once round the periodic domain.
+    double period() const { return prefix_.back(); }
+    // A bound on the error of every tau: the sum of the pieces' error
+    // estimates and their rounding, each tau's own quadrature's within it.
+    double error_bound() const { return error_bound_; }
+
+    // The foot X in [0, 1) of the characteristic through (x, t) on the
+    // periodic domain: tau(X) = tau(x) - t, less whole periods, by Newton's
+    // method on tau within its piece (tau' = 1/a), safeguarded by the piece's
+    // ends. Its error is within foot_error_bound().
+    double periodic_foot(double x, double t) const;
+    // max a times twice the travel times' bound: how far X may lie from the
+    // true foot for the tau the quadrature gives, Newton's last step included.
+    double foot_error_bound() const { return largest_ * (2.0 * error_bound_) + foot_step_; }
+
+private:
+    travel_times(const user_expression& speed, piece_integrals pieces, std::vector<double> prefix, double error_bound,
+                 double largest);
+    double from_edge(int k, double x) const;
+
+    user_expression speed_;
+    piece_integrals pieces_;
+    std::vector<double> prefix_; // tau at each edge
+    double error_bound_;
+    double largest_;                 // max a at the edges
+    static constexpr double foot_step_ = 0x1p-52; // Newton stops below a step of this
+};
 
 } // namespace lab
