@@ -333,7 +333,18 @@ compare --points 2147483648|--points: '2147483648' is not a whole number with 4 
 compare --points 18446744073709551617|--points: '18446744073709551617' is not a whole number with 4 <= J <= 100000000
 compare --measured-levels 0|--measured-levels: '0' is not a whole number with 1 <= M <= 1000000
 compare --animate --animate|--animate: given more than once; give it once
-compare --frobnicate|--frobnicate
+compare --frobnicate|no option takes '--frobnicate'
+compare --cournat 0.5|--cournat: compare takes no --cournat; did you mean --courant?
+compare --pionts=20|--pionts: compare takes no --pionts; did you mean --points?
+convergence --refinement 3|--refinement: convergence takes no --refinement; did you mean --refinements?
+compare --hlep|--hlep: compare takes no --hlep; did you mean --help?
+stability --profile sine|--profile: stability takes no --profile; compare and convergence take it
+convergence --outputs 3|--outputs: convergence takes no --outputs; compare takes it
+report --animate|--animate: report takes no --animate; compare takes it
+programs --courant 1|--courant: programs takes no --courant; compare, stability and convergence take it
+stability --profle sine|--profle: stability takes no --profle; did you mean --profile, which compare and convergence take?
+compare 2 --cournat 0.5|--cournat: compare takes no --cournat; did you mean --courant?
+compare --version|--version: compare takes no --version; it comes before the subcommand: advect_lab --version
 nonsense|nonsense
 TABLE
     ;;
@@ -433,6 +444,13 @@ help)
         [ ! -s "$scratch/stderr" ] || fail "--help of '$command' wrote to stderr"
         grep -q -i 'usage' "$scratch/stdout" || fail "--help of '$command' shows no usage"
     done
+    # The version is the Python package's, from the one file that names it.
+    version=$(sed -n 's/^version = "\(.*\)"$/\1/p' "$(dirname "${BASH_SOURCE[0]}")/../../pyproject.toml")
+    run_lab --version
+    expect_status $? 0
+    [ ! -s "$scratch/stderr" ] || fail "--version wrote to stderr"
+    [ "$(cat "$scratch/stdout")" = "advect_lab $version" ] ||
+        fail "--version says '$(cat "$scratch/stdout")', expected 'advect_lab $version'"
     run_lab compare --help
     for text in comparison.csv figures/panels.png figures/largest_error.png gnuplot-nox --profile --boundary \
         --animate 'figures/<scheme>.gif'; do
