@@ -162,6 +162,15 @@ programs-table)
         printf "%.6f %.6f %.6f\n", $col["mass"], $col["mass_change"], $col["exact_integral"] }' "$csv" | sort -u)
     [ "$leapfrog" = '0.210000 0.000000 0.200000' ] || fail "leapfrog mass, change, exact integral: $leapfrog"
     expect_only_finite_numbers "$results"
+    # The error figure's keys, right-aligned at its edge, start right of the
+    # plots: its 10-point text takes about 6.6 px a character, the line's
+    # sample 70 px, of the 1120 px. Upwind's key, which says why it has no
+    # curve, is the longest.
+    longest=$(sed -n '/^set multiplot layout [0-9]*,1 /,/^unset multiplot/p' "$results/figures.gp" |
+        grep -o "title '[^']*'" | awk '{ n = length($0) - 8; if (n > m) m = n } END { print m }')
+    edge=$(sed -n 's/^set rmargin at screen //p' "$results/figures.gp")
+    awk -v edge="$edge" -v longest="$longest" 'BEGIN { exit !(edge * 1120 + 6.6 * longest + 70 <= 1120 && longest > 50) }' ||
+        fail "the plots end at $edge of the width, where a key of $longest characters runs into them"
     ;;
 compare-defaults)
     command -v gnuplot >/dev/null || { echo "gnuplot is not installed; skipped"; exit 77; }
