@@ -250,6 +250,10 @@ const scenarios = {
             // The link's order of schemes is the table's.
             { query: "schemes=lax-wendroff,upwind&run=1", csv: { schemes: "lax-wendroff,upwind" },
                 url: { schemes: "lax-wendroff,upwind" } },
+            // A scheme named twice is run once, in its first place, as the
+            // command line drops the repeat.
+            { query: "schemes=upwind,lax-wendroff,upwind&run=1", csv: { schemes: "upwind,lax-wendroff" },
+                url: { schemes: "upwind,lax-wendroff" } },
             // A number the library reads, which no number field holds.
             { query: "schemes=upwind&courant=%2B.5&until=0.5&run=1", c: "+.5", csv: { schemes: "upwind", courant: "+.5",
                 until: 0.5 } },
