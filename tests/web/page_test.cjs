@@ -686,8 +686,11 @@ const scenarios = {
         const large = await openPage("schemes=upwind,weno5&points=100000000");
         const notice = await large.page.$eval("#refused", (element) => element.textContent);
         await large.browser.close();
-        check(/points=100000000 was refused \(--points: the run needs \d+ MB of memory, more than the page's 1024 MB/
-            .test(notice), "the page's notice for J = 10^8 reads " + JSON.stringify(notice));
+        // The need is past the page's 1024 MB (a figure that wraps to 0 in a
+        // 32-bit sum once the estimate saturates is no answer).
+        const need = /points=100000000 was refused \(--points: the run needs (more than )?(\d+) MB of memory, more than the page's 1024 MB/
+            .exec(notice);
+        check(need !== null && Number(need[2]) > 1024, "the page's notice for J = 10^8 reads " + JSON.stringify(notice));
     },
 
     // Each number option of the page's table at both ends of its range, as
