@@ -117,13 +117,20 @@ void note_end_times(const std::vector<lab::study_grid>& grids)
     }
 }
 
-std::string diverged_grids(const std::vector<lab::study_grid>& grids, const lab::study_outcomes& outcomes, std::size_t s)
+// "160, 320": the grids on which scheme s's measures at T are so.
+std::string grids_where(const std::vector<lab::study_grid>& grids, const lab::study_outcomes& outcomes, std::size_t s,
+                        const auto& holds)
 {
     std::string list;
     for (std::size_t g = 0; g < grids.size(); ++g)
-        if (!outcomes[g][s].outputs.back().finite)
+        if (holds(outcomes[g][s].outputs.back()))
             list += (list.empty() ? "" : ", ") + std::to_string(grids[g].settings.intervals);
     return list;
+}
+
+std::string diverged_grids(const std::vector<lab::study_grid>& grids, const lab::study_outcomes& outcomes, std::size_t s)
+{
+    return grids_where(grids, outcomes, s, [](const lab::level_measures& measures) { return !measures.finite; });
 }
 
 std::string format_convergence_csv(const std::vector<lab::study_grid>& grids, const lab::study_outcomes& outcomes)
@@ -189,6 +196,16 @@ std::string format_convergence_script(const std::vector<lab::study_grid>& grids,
     const double anchor = coarsest.empty() ? 1.0 : coarsest.front() * 0.25;
     const double ceiling = coarsest.empty() ? 10.0 : coarsest.back() * 100.0;
     const std::string dx0 = lab::round_trip_text(grids.front().grid.grid_spacing);
+    // A scheme that grows leaves the top, which the others' errors set: a
+    // second line of the title says where, rather than the axis running to
+    // 1e+154 and the others' lines meeting in one.
+    std::string above_top;
+    for (std::size_t s = 0; s < outcomes.front().size(); ++s)
+        if (const std::string above = grids_where(grids, outcomes, s, [ceiling](const lab::level_measures& measures) {
+                return has_plotted_l2_error(measures) && measures.l2_error > ceiling;
+            });
+            !above.empty())
+            above_top += (above_top.empty() ? "above the top: " : "; ") + outcomes.front()[s].title + " on J = " + above;
 
     std::string script =
         "# Draws the convergence figure from data/convergence_l2.csv. Run it with\n"
@@ -197,7 +214,8 @@ std::string format_convergence_script(const std::vector<lab::study_grid>& grids,
         "set grid\n"
         "set terminal pngcairo noenhanced size 960,720 font ',11'\n"
         "set output " + gnuplot_string(convergence_figure) + "\n"
-        "set title " + gnuplot_string("L2 error at T against dx: " + caption) + "\n"
+        "set title " + gnuplot_string("L2 error at T against dx: " + caption)
+            + (above_top.empty() ? "" : " . \"\\n\" . " + gnuplot_string(above_top)) + "\n"
         "set xlabel 'dx'\nset ylabel 'L2 error'\n"
         "set logscale xy\nset format y '%.0e'\n"
         "# Below the plot in columns, so that the plot keeps the figure's width.\n"

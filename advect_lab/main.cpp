@@ -2,6 +2,7 @@
 // runs one kind of experiment and writes its table, data and figures.
 
 #include "advect_lab/commands.h"
+#include "advect_lab/option_mistakes.h"
 #include "lab_output/console.h"
 #include "lab_output/interruption.h"
 #include "lab_output/process_start.h"
@@ -13,10 +14,12 @@
 
 #include <tbb/global_control.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -67,12 +70,25 @@ std::string parse_failure_text(const CLI::ParseError& error, const CLI::App& app
     return text;
 }
 
+// Of the first option among the words no option took, what the user most
+// likely meant: it says what to type instead, so it needs no --help.
+std::optional<lab::fault> first_option_mistake(const CLI::App& app)
+{
+    const std::vector<std::string> left = app.remaining(true);
+    const std::vector<CLI::App*> chosen = app.get_subcommands();
+    const auto option = std::ranges::find_if(left, [](const std::string& word) { return word.starts_with("--"); });
+    if (option == left.end())
+        return std::nullopt;
+    return option_mistake(app, chosen.empty() ? app : *chosen.front(), *option);
+}
+
 // Every option read and checked, each by its own setter, before any work:
 // nothing to go on with, or the status to end with (--help, a usage error).
 std::optional<int> read_command_line(command_line& line, int argc, char** argv)
 {
     CLI::App& app = line.app;
     app.require_subcommand(1, 1);
+    app.set_version_flag("--version", "advect_lab " ADVECT_LAB_VERSION, "print the lab's version and exit");
     // CLI11 reads a word it does not know as a missing subcommand; name it.
     const auto known = [&app](std::string_view word) {
         return !app.get_subcommands([word](CLI::App* command) { return command->get_name() == word; }).empty();
@@ -83,6 +99,12 @@ std::optional<int> read_command_line(command_line& line, int argc, char** argv)
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         return lab_output::print(app.help()) ? EXIT_SUCCESS : EXIT_FAILURE;
+    } catch (const CLI::CallForVersion& version) {
+        return lab_output::print(std::string(version.what()) + "\n") ? EXIT_SUCCESS : EXIT_FAILURE;
+    } catch (const CLI::ExtrasError& error) {
+        if (const std::optional<lab::fault> mistake = first_option_mistake(app))
+            return usage_failure(*mistake, false);
+        return usage_failure({.option = {}, .message = parse_failure_text(error, app)});
     } catch (const CLI::ParseError& error) {
         return usage_failure({.option = {}, .message = parse_failure_text(error, app)});
     }

@@ -314,6 +314,16 @@ struct error_panel {
     int column; // in the error data
 };
 
+// A scheme's key in a panel: a scheme that is exact has no point on a
+// logarithmic axis, and its key says so; one that diverged before any error
+// showed has only its key.
+std::string error_key_title(lab::run_kind kind, const lab::scheme_outcome& outcome, const error_panel& panel)
+{
+    const std::string title = scheme_title(kind, outcome) + diverged_note(outcome);
+    return has_error_to_draw(outcome, panel.error) || outcome.diverged_at ? title
+                                                                          : title + ": exactly 0, below any log axis";
+}
+
 std::string error_panel_plot(lab::run_kind kind, std::span<const lab::scheme_outcome> outcomes, const error_panel& panel)
 {
     std::string plot = "set title " + gnuplot_string(panel.title) + "\nset ylabel " + gnuplot_string(panel.axis) + "\n";
@@ -325,13 +335,10 @@ std::string error_panel_plot(lab::run_kind kind, std::span<const lab::scheme_out
     for (std::size_t n = 0; n < panel.schemes.size(); ++n) {
         const std::size_t i = panel.schemes[n];
         const lab::scheme_outcome& outcome = outcomes[i];
-        const std::string title = scheme_title(kind, outcome) + diverged_note(outcome);
+        const std::string title = error_key_title(kind, outcome, panel);
         const std::string colour = line_colour(drawn_scheme(kind, outcome));
-        // A scheme that is exact has no point on a logarithmic axis; its key
-        // says so. One that diverged before any error showed has only its key.
         if (!has_error_to_draw(outcome, panel.error))
-            plot += "keyentry with lines linewidth 2 " + colour + " title "
-                    + gnuplot_string(outcome.diverged_at ? title : title + ": exactly 0, below any log axis");
+            plot += "keyentry with lines linewidth 2 " + colour + " title " + gnuplot_string(title);
         else
             plot += gnuplot_string(error_data_name(outcome)) + " using 1:($" + column + " > 0 ? $" + column
                     + " : NaN) with lines linewidth 2 " + colour + " title " + gnuplot_string(title);
@@ -362,6 +369,21 @@ std::vector<error_panel> error_panels(std::span<const lab::scheme_outcome> outco
     panels.push_back({.title = bounded.empty() || growing.empty() ? "L1 error" : "L1 error of the schemes that stay bounded",
                       .schemes = l1_schemes, .axis = "L1 = dx sum |u - exact|", .error = &lab::level_measures::l1_error, .column = 3});
     return panels;
+}
+
+// The error figure is 1120 px wide and its keys end at its right edge: the
+// plots end where the longest key starts, at about 6.6 px a character of the
+// 10-point font and 70 px for the line's sample, so that no key runs into a
+// plot; at 0.70 of the width, where every key is short.
+std::string error_plot_right_edge(lab::run_kind kind, std::span<const lab::scheme_outcome> outcomes,
+                                  std::span<const error_panel> panels)
+{
+    std::size_t longest = 0;
+    for (const error_panel& panel : panels)
+        for (const std::size_t i : panel.schemes)
+            longest = std::max(longest, error_key_title(kind, outcomes[i], panel).size());
+    const double key_start = 1.0 - (6.6 * static_cast<double>(longest) + 70.0) / 1120.0;
+    return lab::round_trip_text(std::min(0.70, std::floor(key_start * 100.0) / 100.0));
 }
 
 } // namespace
@@ -418,7 +440,7 @@ std::string format_figure_script(lab::run_kind kind, std::span<const lab::scheme
               "set xlabel 't'\n"
               "set logscale y\nset format y '%.0e'\nset xrange [0:" + lab::round_trip_text(last_time(outcomes)) + "]\n"
               "# The panels' plots share their left and right edges; the keys go beside them.\n"
-              "set lmargin at screen 0.08\nset rmargin at screen 0.70\n"
+              "set lmargin at screen 0.08\nset rmargin at screen " + error_plot_right_edge(kind, outcomes, panels) + "\n"
               "set key outside right top\n"
               "set multiplot layout " + std::to_string(panels.size()) + ",1 title "
               + gnuplot_title("Errors over the domain against time", caption) + "\n";

@@ -9,9 +9,12 @@
 #include "lab/stability.h"
 #include "lab/table.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <span>
 
 namespace advect_lab {
 
@@ -261,6 +264,43 @@ std::string format_diagram_data(const std::vector<const lab::scheme_stability*>&
     return data;
 }
 
+// Equal to the growth tolerance, relative beyond 1; both NaN, or both the
+// same infinity, are equal too.
+bool agree(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b))
+           || std::abs(a - b) <= lab::growth_tolerance * std::max(1.0, std::abs(a));
+}
+
+bool all_agree(std::span<const double> a, std::span<const double> b)
+{
+    return std::ranges::equal(a, b, agree);
+}
+
+// Whether two schemes have one G: |G| and the phase speed at every sampled
+// theta and the largest |G| at every sampled c agree, as Lax-Wendroff's and
+// MacCormack's do, whose predictor and corrector sum to Lax-Wendroff's update
+// for a linear flux, and differ only in rounding.
+bool same_amplification(const lab::scheme_stability& a, const lab::scheme_stability& b)
+{
+    return all_agree(a.curves.amplification, b.curves.amplification)
+           && all_agree(a.curves.phase_speed, b.curves.phase_speed)
+           && std::ranges::equal(a.diagram, b.diagram, [](const lab::largest_growth& x, const lab::largest_growth& y) {
+                  return agree(x.amplification, y.amplification);
+              });
+}
+
+// Scheme s's key: its title, and where a scheme drawn after it has the same
+// G, whose curve then hides it exactly, which one: "Lax-Wendroff: G as
+// MacCormack", short, so that the key leaves the plot its width.
+std::string curve_title(const std::vector<const lab::scheme_stability*>& linear, std::size_t s)
+{
+    for (std::size_t later = s + 1; later < linear.size(); ++later)
+        if (same_amplification(*linear[s], *linear[later]))
+            return std::string(linear[s]->scheme->title) + ": G as " + std::string(linear[later]->scheme->title);
+    return std::string(linear[s]->scheme->title);
+}
+
 // The reference line first, underneath, then one curve per linear scheme from
 // columns first, first + step, ... of `file`, each a little narrower than the
 // one before, so that curves that coincide (leapfrog's and the rhombus
@@ -274,8 +314,7 @@ std::string curves_plot(const std::vector<const lab::scheme_stability*>& linear,
         const double width = 1.5 + 0.5 * static_cast<double>(linear.size() - 1 - s);
         plot += ", \\\n     " + gnuplot_string(file) + " skip 1 using " + std::string(x) + ":" + std::to_string(column)
                 + " with lines linewidth " + lab::round_trip_text(width) + " " + line_colour(*linear[s]->scheme)
-                + " title "
-                + gnuplot_string(linear[s]->scheme->title);
+                + " title " + gnuplot_string(curve_title(linear, s));
     }
     return plot + "\n";
 }

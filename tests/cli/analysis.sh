@@ -125,6 +125,13 @@ TABLE
         fail "the console does not say what mu2 and mu3 mean"
     grep -q -E '^upwind +0\.001 +2e-06 ' "$scratch/stdout" || fail "the console's upwind mu line: $(grep '^upwind' "$scratch/stdout")"
     [ ! -s "$scratch/stderr" ] || fail "stderr: $(cat "$scratch/stderr")"
+    # For a linear flux MacCormack's predictor and corrector sum to
+    # Lax-Wendroff's update: one G, whose curve, drawn after, hides
+    # Lax-Wendroff's in the growth, the phase speed and the diagram; the key
+    # says so, and of no other pair.
+    [ "$(grep -c -F "title 'Lax-Wendroff: G as MacCormack'" "$results/figures.gp")" -eq 3 ] ||
+        fail "Lax-Wendroff's keys: $(grep -o "title 'Lax-Wendroff[^']*'" "$results/figures.gp" | sort | uniq -c)"
+    [ "$(grep -c -F ": G as " "$results/figures.gp")" -eq 3 ] || fail "keys with the same G: $(grep -o "title '[^']*: G as [^']*'" "$results/figures.gp")"
     ;;
 stability-double-root)
     # At c = 1 leapfrog has G = -i twice at theta = pi/2 and the rhombus
@@ -205,6 +212,15 @@ convergence-orders)
     ! grep -q -i -E '(^|,)-?(nan|inf)' "$csv" || fail "convergence.csv holds NaN or inf"
     expect_complete_png "$results/figures/convergence.png"
     grep -q "slope 1" "$results/figures.gp" && grep -q "slope 2" "$results/figures.gp" || fail "no reference slopes"
+    # Each grid on which a scheme's error lies above the figure's top is
+    # named in its title, so that no curve leaves it unsaid.
+    top=$(sed -n 's/^set yrange \[\*:\(.*\)\]$/\1/p' "$results/figures.gp")
+    above=$(csv_awk -v top="$top" '$col["l2_error"] != "" && $col["l2_error"] + 0 > top + 0 {
+        grids[$col["scheme"]] = grids[$col["scheme"]] (grids[$col["scheme"]] == "" ? "" : ", ") $col["points"] }
+        END { for (s in grids) print s ":" grids[s] }' "$csv")
+    [ "$above" = "ftcs:160, 320, 640, 1280" ] || fail "the errors above the top ($top) are $above, expected FTCS's from J = 160"
+    grep -q -F "'above the top: FTCS on J = 160, 320, 640, 1280'" "$results/figures.gp" ||
+        fail "the title does not say where FTCS leaves the top: $(grep 'set title' "$results/figures.gp")"
     ;;
 convergence-orders-away-from-the-time-error)
     # MPDATA on a profile that keeps away from 0 is second order.

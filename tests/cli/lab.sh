@@ -162,6 +162,15 @@ programs-table)
         printf "%.6f %.6f %.6f\n", $col["mass"], $col["mass_change"], $col["exact_integral"] }' "$csv" | sort -u)
     [ "$leapfrog" = '0.210000 0.000000 0.200000' ] || fail "leapfrog mass, change, exact integral: $leapfrog"
     expect_only_finite_numbers "$results"
+    # The error figure's keys, right-aligned at its edge, start right of the
+    # plots: its 10-point text takes about 6.6 px a character, the line's
+    # sample 70 px, of the 1120 px. Upwind's key, which says why it has no
+    # curve, is the longest.
+    longest=$(sed -n '/^set multiplot layout [0-9]*,1 /,/^unset multiplot/p' "$results/figures.gp" |
+        grep -o "title '[^']*'" | awk '{ n = length($0) - 8; if (n > m) m = n } END { print m }')
+    edge=$(sed -n 's/^set rmargin at screen //p' "$results/figures.gp")
+    awk -v edge="$edge" -v longest="$longest" 'BEGIN { exit !(edge * 1120 + 6.6 * longest + 70 <= 1120 && longest > 50) }' ||
+        fail "the plots end at $edge of the width, where a key of $longest characters runs into them"
     ;;
 compare-defaults)
     command -v gnuplot >/dev/null || { echo "gnuplot is not installed; skipped"; exit 77; }
@@ -333,7 +342,18 @@ compare --points 2147483648|--points: '2147483648' is not a whole number with 4 
 compare --points 18446744073709551617|--points: '18446744073709551617' is not a whole number with 4 <= J <= 100000000
 compare --measured-levels 0|--measured-levels: '0' is not a whole number with 1 <= M <= 1000000
 compare --animate --animate|--animate: given more than once; give it once
-compare --frobnicate|--frobnicate
+compare --frobnicate|no option takes '--frobnicate'
+compare --cournat 0.5|--cournat: compare takes no --cournat; did you mean --courant?
+compare --pionts=20|--pionts: compare takes no --pionts; did you mean --points?
+convergence --refinement 3|--refinement: convergence takes no --refinement; did you mean --refinements?
+compare --hlep|--hlep: compare takes no --hlep; did you mean --help?
+stability --profile sine|--profile: stability takes no --profile; compare and convergence take it
+convergence --outputs 3|--outputs: convergence takes no --outputs; compare takes it
+report --animate|--animate: report takes no --animate; compare takes it
+programs --courant 1|--courant: programs takes no --courant; compare, stability and convergence take it
+stability --profle sine|--profle: stability takes no --profle; did you mean --profile, which compare and convergence take?
+compare 2 --cournat 0.5|--cournat: compare takes no --cournat; did you mean --courant?
+compare --version|--version: compare takes no --version; it comes before the subcommand: advect_lab --version
 nonsense|nonsense
 TABLE
     ;;
@@ -433,6 +453,13 @@ help)
         [ ! -s "$scratch/stderr" ] || fail "--help of '$command' wrote to stderr"
         grep -q -i 'usage' "$scratch/stdout" || fail "--help of '$command' shows no usage"
     done
+    # The version is the Python package's, from the one file that names it.
+    version=$(sed -n 's/^version = "\(.*\)"$/\1/p' "$(dirname "${BASH_SOURCE[0]}")/../../pyproject.toml")
+    run_lab --version
+    expect_status $? 0
+    [ ! -s "$scratch/stderr" ] || fail "--version wrote to stderr"
+    [ "$(cat "$scratch/stdout")" = "advect_lab $version" ] ||
+        fail "--version says '$(cat "$scratch/stdout")', expected 'advect_lab $version'"
     run_lab compare --help
     for text in comparison.csv figures/panels.png figures/largest_error.png gnuplot-nox --profile --boundary \
         --animate 'figures/<scheme>.gif'; do
