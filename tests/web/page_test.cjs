@@ -1298,6 +1298,10 @@ const scenarios = {
             await Promise.all([page.waitForNavigation({ waitUntil: "load" }), page.click("#defaults")]);
             await page.waitForSelector("body[data-ready=true]");
             await settled(page);
+            // The URL follows the controls a moment after they change: wait on
+            // it, however quick or slow the machine is.
+            await page.waitForFunction(() => window.location.search.includes("courant="), { timeout: 60000, polling: 50 })
+                .catch(() => {});
             const defaults = await shown(page);
             await page.close();
             check(problems.length === 0, name + ": the page reported: " + problems.join("; "));
