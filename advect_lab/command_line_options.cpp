@@ -10,6 +10,12 @@ void add_experiment_options(CLI::App& command, lab::experiment_options& options,
         const auto set = [&options, &option](const std::string& text) {
             if (const lab::or_fault<void> checked = lab::set_option(options, option, text); !checked)
                 throw CLI::ValidationError(checked.why_not().option, checked.why_not().message);
+            // An empty text stands for the lab's own choice where a notebook
+            // or the page leaves a field blank; typed on the command line it
+            // is a slip (an unset shell variable), never that choice.
+            if (text.empty() && !option.automatic.empty())
+                throw CLI::ValidationError(std::string(option.name), "an empty value; leave the option out for "
+                                                                         + std::string(option.automatic));
         };
         CLI::Option* added = command.add_option_function<std::string>(std::string(option.name), set,
                                                                         lab::option_help(option));

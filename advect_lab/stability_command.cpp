@@ -8,6 +8,7 @@
 #include "advect_lab/stability_texts.h"
 #include "lab/dispersion.h"
 #include "lab_output/console.h"
+#include "lab_output/interruption.h"
 
 namespace advect_lab {
 
@@ -79,8 +80,16 @@ stability_record run_stability(const stability_options& settings)
     stability_record record{.courant_number = c, .every_scheme = options.schemes.empty(),
                             .setting = *lab::choose_dispersion_setting(options),
                             .analyses = {}, .files = {}};
-    for (const lab::lab_scheme* scheme : schemes)
-        record.analyses.push_back(lab::analyse_scheme(*scheme, record.setting));
+    // The measuring runs of a large grid take long: an interrupt ends them
+    // within a step, as it ends a comparison's march.
+    lab_output::catch_interrupting_signals();
+    record.setting.stop_requested = [] { return lab_output::interrupting_signal() != 0; };
+    try {
+        for (const lab::lab_scheme* scheme : schemes)
+            record.analyses.push_back(lab::analyse_scheme(*scheme, record.setting));
+    } catch (const lab::measurement_stopped&) {
+        lab_output::end_by_interrupting_signal();
+    }
     lab_output::print(stability_console_text(record, options));
     add_stability_files(record, options);
     return record;

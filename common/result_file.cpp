@@ -139,6 +139,7 @@ std::error_code find_final_target(const std::string& name, std::string& target)
 struct earlier_file {
     bool exists;
     bool regular;
+    bool keeps_mode; // the new file takes `mode` as it is, umask or not
     mode_t mode;
 };
 
@@ -148,14 +149,21 @@ std::error_code examine_earlier_file(const std::string& target, earlier_file& ea
 {
     struct stat status{};
     if (::stat(target.c_str(), &status) != 0) {
-        earlier = {.exists = false, .regular = false, .mode = first_file_mode};
+        earlier = {.exists = false, .regular = false, .keeps_mode = false, .mode = first_file_mode};
         return errno == ENOENT ? std::error_code{} : last_system_error();
     }
     if (S_ISDIR(status.st_mode))
         return system_error(EISDIR);
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         return last_system_error();
-    earlier = {.exists = true, .regular = S_ISREG(status.st_mode), .mode = status.st_mode & permission_bits};
+    // Only the user's own file lends the new one its bits: a file another
+    // user left open to all in a shared directory would otherwise make the
+    // user's new table writable by anyone, whatever the umask says.
+    const bool own = status.st_uid == ::geteuid();
+    earlier = {.exists = true,
+               .regular = S_ISREG(status.st_mode),
+               .keeps_mode = own,
+               .mode = own ? status.st_mode & permission_bits : first_file_mode};
     return {};
 }
 
@@ -174,7 +182,7 @@ std::error_code write_and_sync(int fd, std::string_view bytes)
 // creation; the file is never wider than the earlier one meanwhile.
 std::error_code take_earlier_mode(int fd, const earlier_file& earlier)
 {
-    if (earlier.exists && ::fchmod(fd, earlier.mode) != 0)
+    if (earlier.keeps_mode && ::fchmod(fd, earlier.mode) != 0)
         return last_system_error();
     return {};
 }

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -55,8 +56,11 @@ int checked_steps(py::handle steps)
     return static_cast<int>(value);
 }
 
-// A level of floats, read in place where it is float64; TypeError naming
-// the argument for what is no array of numbers.
+// A level of floats, read in place where it is float64 on an 8-byte
+// boundary, copied where it is not (a view at an odd offset into a buffer:
+// numpy calls it float64 and C-ordered all the same, and reading a double
+// off its boundary is undefined); TypeError naming the argument for what is
+// no array of numbers.
 any_float_array float_array_of(py::handle given, const char* argument)
 {
     if (PyUnicode_Check(given.ptr()) || PyBytes_Check(given.ptr()))
@@ -64,6 +68,11 @@ any_float_array float_array_of(py::handle given, const char* argument)
     any_float_array array = any_float_array::ensure(given);
     if (!array)
         wrong_type("march", argument, "an array of numbers", given);
+    if (reinterpret_cast<std::uintptr_t>(array.data()) % alignof(double) != 0) {
+        any_float_array aligned(std::vector<py::ssize_t>(array.shape(), array.shape() + array.ndim()));
+        std::memcpy(aligned.mutable_data(), array.data(), static_cast<std::size_t>(array.nbytes()));
+        return aligned;
+    }
     return array;
 }
 

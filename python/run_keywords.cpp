@@ -73,7 +73,10 @@ void set_from_python(lab::experiment_options& options, const lab::option_descrip
                      const char* function)
 {
     const std::string keyword = keyword_of(option.name);
-    const lab::or_fault<void> set = option.takes_number()
+    // A number that may be an expression (the speed) takes a str as the
+    // command line takes its text.
+    const bool as_number = option.takes_number() && !(option.expression != nullptr && py::isinstance<py::str>(value));
+    const lab::or_fault<void> set = as_number
                                         ? lab::set_option(options, option, number_of(function, keyword, value))
                                         : lab::set_option(options, option, text_of(function, keyword, option, value));
     if (!set)

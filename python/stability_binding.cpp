@@ -5,6 +5,7 @@
 #include "lab/stability_analysis.h"
 #include "lab_python/bindings.h"
 #include "lab_python/experiment_arrays.h"
+#include "lab_python/interruptible_call.h"
 #include "lab_python/option_error.h"
 #include "lab_python/run_keywords.h"
 
@@ -90,18 +91,23 @@ py::object stability(const lab::experiment_options& options, const py::dict&)
     const lab::or_fault<lab::dispersion_setting> chosen = lab::choose_dispersion_setting(options);
     if (!chosen)
         raise_fault(chosen.why_not());
-    const lab::dispersion_setting& setting = *chosen;
+    lab::dispersion_setting setting = *chosen;
     const std::vector<const lab::lab_scheme*> schemes = *lab::choose_schemes(options.schemes);
 
     // Each scheme's analysis is its own, so they go in parallel, without the
-    // GIL. They have no blocks to stop between: a Ctrl-C is heard once they
-    // are done.
+    // GIL; a Ctrl-C stops their measuring runs within a step, as it stops a
+    // comparison between blocks. However short the analysis looks, its
+    // sines on a large grid take long, so it is always watched.
     std::vector<lab::scheme_stability> analyses(schemes.size());
-    {
-        const py::gil_scoped_release release;
-        tbb::parallel_for(std::size_t{0}, schemes.size(),
-                          [&](std::size_t s) { analyses[s] = lab::analyse_scheme(*schemes[s], setting); });
-    }
+    call_interruptibly(short_work_updates, [&](const std::atomic<bool>& stop) {
+        setting.stop_requested = [&stop] { return stop.load(std::memory_order_relaxed); };
+        try {
+            tbb::parallel_for(std::size_t{0}, schemes.size(),
+                              [&](std::size_t s) { analyses[s] = lab::analyse_scheme(*schemes[s], setting); });
+        } catch (const lab::measurement_stopped&) {
+            // The interrupt that stopped it is raised once the work is over.
+        }
+    });
 
     stability_result result;
     result.courant = setting.c;

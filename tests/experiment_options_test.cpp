@@ -137,6 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
         setting{"--points", " 10", nullptr, "' 10' is not a number written in decimal"},
         setting{"--until", "0.3", "0.3", nullptr}, setting{"--until", "0", nullptr, "'0' is not a number with T > 0"},
         setting{"--speed", "-1", nullptr, "'-1' is not a number with A > 0"},
+        setting{"--speed", "1+0.5*sin(2*pi*x)", "1+0.5*sin(2*pi*x)", nullptr},
+        setting{"--speed", "1+y", nullptr,
+                "unknown name \"y\" at position 2 in '1+y': a speed is a number, or an expression in x"},
+        setting{"--form", "conservative", "conservative", nullptr},
+        setting{"--form", "flux", nullptr, "unknown form 'flux'; the forms are advective, conservative"},
         setting{"--outputs", "0", nullptr, "'0' is not a whole number with 1 <= K <= 1000000"},
         setting{"--mpdata-passes", "4", "4", nullptr},
         setting{"--mpdata-passes", "5", nullptr, "'5' is not a whole number with 2 <= P <= 4"},
@@ -151,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
                                                "gaussian-square, wave-packet, written without spaces, or an "
                                                "expression in x"},
         setting{"--boundary", "inflow", "inflow", nullptr},
-        setting{"--boundary", "open", nullptr, "unknown boundary 'open'; a boundary is periodic or inflow"}));
+        setting{"--boundary", "open", nullptr, "unknown boundary 'open'; a boundary is periodic or inflow"},
+        setting{"--inflow", "sin(t)", "sin(t)", nullptr}));
 
 TEST(OptionValueSetter, takes_a_value_as_a_notebook_gives_it_and_refuses_it_as_the_command_line_would)
 {
@@ -260,7 +266,9 @@ INSTANTIATE_TEST_SUITE_P(
         variable_row{&lab::thread_count_variable, "", 0.0, nullptr},
         variable_row{&lab::thread_count_variable, "4", 4.0, nullptr},
         variable_row{&lab::thread_count_variable, "0", std::nullopt,
-                     "'0' is not a whole number with 1 <= N <= 2147483647"},
+                     "'0' is not a whole number with 1 <= N <= 1024"},
+        variable_row{&lab::thread_count_variable, "1e9", std::nullopt,
+                     "'1e9' is not a whole number with 1 <= N <= 1024"},
         variable_row{&lab::thread_count_variable, "two", std::nullopt, "'two' is not a number written in decimal"},
         variable_row{&lab::gnuplot_timeout_variable, nullptr, 60.0, nullptr},
         variable_row{&lab::gnuplot_timeout_variable, "30", 30.0, nullptr},

@@ -244,7 +244,10 @@ INSTANTIATE_TEST_SUITE_P(
                     bad_expression{"log(x)", {"'log(x)' is not a finite number at x = 0"}},
                     bad_expression{"1/(x-0.5)", {"at x = 0.5"}}, bad_expression{"x,1", {"2 values"}},
                     bad_expression{"1?(x-0.5)", {"else", "at position 9", "in '1?(x-0.5)'"}},
-                    bad_expression{std::string("x\0+1", 4), {"NUL", "at position 1"}}));
+                    bad_expression{std::string("x\0+1", 4), {"NUL", "at position 1"}},
+                    // A number that no double is near, refused as it is as a value.
+                    bad_expression{"1e-400*x", {"'1e-400' is out of range", "at position 0", "in '1e-400*x'"}},
+                    bad_expression{"x*1e400", {"'1e400' is out of range", "at position 2"}}));
 
 // ---- the exact solution ------------------------------------------------------
 

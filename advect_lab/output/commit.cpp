@@ -15,8 +15,6 @@ namespace lab_output {
 
 namespace {
 
-constexpr std::string_view manifest_header = "# the files of the advect_lab result set in this directory\n";
-
 std::string system_message(int error)
 {
     return std::generic_category().message(error);

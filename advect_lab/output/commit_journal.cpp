@@ -93,6 +93,20 @@ bool names_only_its_set(const std::vector<change>& changes, const std::set<std::
     return true;
 }
 
+// A staging directory holds its set, the earlier files it kept, its journal
+// (or the part of one being written) and the record of its drawing.
+bool holds_only_staging_names(int staging)
+{
+    std::vector<std::string> names;
+    if (entries_of(staging, names))
+        return false;
+    const std::string journal_part = std::string(journal_name) + ".part";
+    return std::ranges::all_of(names, [&](const std::string& name) {
+        return name == new_set_name || name == earlier_set_name || name == journal_name || name == journal_part
+               || name == drawing_record_name;
+    });
+}
+
 } // namespace
 
 std::string journal_text(const std::vector<change>& changes)
@@ -189,8 +203,18 @@ std::string repair_left_staging(int directory, const std::string& name,
         return {};
     const std::string stopped = "cannot finish the commit an earlier run was stopped in, in " + printed("");
     opened_directory staging = open_directory_below(directory, name, false);
-    if (!staging.fd.valid())
+    if (!staging.fd.valid()) {
+        // Moved away or replaced by a link since it was looked at.
+        if (staging.error == std::errc::no_such_file_or_directory || staging.symlink)
+            return {};
         return stopped + ": " + staging.error.message();
+    }
+    // What was opened is judged, not what the name showed a moment before:
+    // only this user's directory holding nothing but a staging's own names
+    // is one. A directory of this user's that another user moved to a
+    // staging name (a data/ of a set beside it) is left as it is.
+    if (::fstat(staging.fd.get(), &status) != 0 || status.st_uid != ::geteuid() || !holds_only_staging_names(staging.fd.get()))
+        return {};
     end_orphaned_drawing(staging.fd.get());
 
     const read_back journal = read_lab_file(staging.fd.get(), std::string(journal_name), lab_list_bytes);
@@ -228,8 +252,7 @@ std::string repair_left_staging(int directory, const std::string& name,
                    + (staged_manifest.fault.empty() ? staged_manifest.error.message() : staged_manifest.fault);
         }
     }
-    staging.fd.reset();
-    if (const std::error_code failure = remove_tree(directory, name))
+    if (const std::error_code failure = remove_directory(directory, name, staging.fd.get()))
         return stopped + ": cannot remove " + printed(name) + ": " + failure.message();
     return {};
 }

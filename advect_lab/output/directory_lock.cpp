@@ -149,7 +149,21 @@ std::string directory_lock::take(int directory, const std::string& printed, bool
 
 bool holds_lab_set(int directory)
 {
-    return entry_exists(directory, std::string(lock_file_name)) || entry_exists(directory, std::string(manifest_file_name));
+    if (entry_exists(directory, std::string(manifest_file_name)))
+        return true;
+    // A lock alone is a set's only while a run holds it: a directory that
+    // a run inside it made keeps an idle one.
+    struct stat status {};
+    if (!entry_exists(directory, std::string(lock_file_name), &status))
+        return false;
+    const unique_fd lock{::openat(directory, std::string(lock_file_name).c_str(),
+                                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    if (!lock.valid() || ::fstat(lock.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return true;
+    if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
+        return true;
+    ::flock(lock.get(), LOCK_UN);
+    return false;
 }
 
 namespace {
@@ -180,7 +194,25 @@ std::string refusal_inside_set(const std::string& text, const std::string& insid
 
 } // namespace
 
-std::string lock_enclosing_sets(int directory, const std::string& printed, std::vector<directory_lock>& locks)
+namespace {
+
+// Whether `name` in the open directory `at` is one a run of this user's
+// must heed: its own, or any in a directory of its own. Another user's lock
+// or manifest in a directory this user does not own (the system's temporary
+// directory, a group's folder) is no set of this user's: heeded, it would
+// let anyone who can write there stop every run below it.
+bool heeded(int at, std::string_view name, bool directory_is_own)
+{
+    struct stat status {};
+    if (::fstatat(at, std::string(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    return directory_is_own || status.st_uid == ::geteuid();
+}
+
+} // namespace
+
+std::string lock_enclosing_sets(int directory, const std::string& printed, std::size_t made_above,
+                                std::vector<directory_lock>& locks)
 {
     // From `/` down to the directory above, each opened from the one above
     // it without following a link; a path that no longer leads to the
@@ -199,16 +231,27 @@ std::string lock_enclosing_sets(int directory, const std::string& printed, std::
     const fs::path below_root = own.relative_path();
     const std::vector<fs::path> components(below_root.begin(), below_root.end());
     for (std::size_t k = 0; k < components.size(); ++k) {
-        if (holds_lab_set(at.get())) {
-            const std::string enclosing = printed_enclosing(printed, components.size() - k, reached);
-            if (entry_exists(at.get(), std::string(lock_file_name))) {
+        const std::size_t levels_up = components.size() - k;
+        struct stat status {};
+        const bool own_directory = ::fstat(at.get(), &status) == 0 && status.st_uid == ::geteuid();
+        const bool lock_heeded = heeded(at.get(), lock_file_name, own_directory);
+        const bool manifest_heeded = heeded(at.get(), manifest_file_name, own_directory);
+        // A directory this run made for its own is a set's directory too
+        // while the run goes on: a run into it waits for this one, as it
+        // would where it held a set already.
+        const bool made = levels_up <= made_above;
+        if (lock_heeded || manifest_heeded || made) {
+            const std::string enclosing = printed_enclosing(printed, levels_up, reached);
+            if (lock_heeded || made) {
                 directory_lock lock;
-                if (std::string why = lock.take(at.get(), enclosing, false, printed); !why.empty())
+                if (std::string why = lock.take(at.get(), enclosing, made, printed); !why.empty())
                     return why;
                 locks.push_back(std::move(lock));
             }
-            const read_back manifest = read_lab_file(at.get(), std::string(manifest_file_name), lab_list_bytes);
-            if (!manifest.error) {
+            const read_back manifest = manifest_heeded
+                                           ? read_lab_file(at.get(), std::string(manifest_file_name), lab_list_bytes)
+                                           : read_back{};
+            if (manifest_heeded && !manifest.error) {
                 const std::string inside = own.lexically_relative(reached).string();
                 if (std::string why = refusal_inside_set(manifest.text, inside, printed, enclosing); !why.empty())
                     return why;

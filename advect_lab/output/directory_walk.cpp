@@ -3,6 +3,8 @@
 #include "common/result_file.h"
 
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -162,44 +164,108 @@ std::error_code write_new_file(int directory, const std::string& name, std::stri
     return {};
 }
 
-std::error_code remove_tree(int directory, const std::string& name)
+std::error_code entries_of(int directory, std::vector<std::string>& names)
 {
-    if (::unlinkat(directory, name.c_str(), 0) == 0 || errno == ENOENT)
-        return {};
-    if (errno != EISDIR)
+    if (::lseek(directory, 0, SEEK_SET) != 0)
         return last_system_error();
-    // An empty directory goes without a descriptor of its own: at the limit
-    // of open files a run can still remove the staging it could not fill.
-    if (::unlinkat(directory, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT)
+    alignas(dirent64) char buffer[8192];
+    for (;;) {
+        const ssize_t got = ::getdents64(directory, buffer, sizeof buffer);
+        if (got < 0)
+            return last_system_error();
+        if (got == 0)
+            return {};
+        for (ssize_t at = 0; at < got;) {
+            dirent64 entry;
+            std::memcpy(&entry, buffer + at, offsetof(dirent64, d_name));
+            const std::string_view name{buffer + at + offsetof(dirent64, d_name)};
+            if (name != "." && name != "..")
+                names.emplace_back(name);
+            at += entry.d_reclen;
+        }
+    }
+}
+
+bool same_directory(const struct stat& one, const struct stat& other)
+{
+    return S_ISDIR(one.st_mode) && S_ISDIR(other.st_mode) && one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+unique_fd open_made_directory(int parent, const std::string& name, std::error_code& failure)
+{
+    unique_fd made{::openat(parent, name.c_str(), directory_flags)};
+    if (!made.valid()) {
+        failure = last_system_error();
+        // Another user's file or link at the name is a replacement too.
+        if (failure != std::errc::too_many_files_open && failure != std::errc::too_many_files_open_in_system)
+            failure = std::make_error_code(std::errc::operation_not_permitted);
         return {};
-    if (errno != ENOTEMPTY && errno != EEXIST)
+    }
+    struct stat status {};
+    struct stat above {};
+    struct stat there {};
+    std::vector<std::string> names;
+    const bool as_made = ::fstat(made.get(), &status) == 0 && ::fstat(parent, &above) == 0
+                         && ::fstatat(parent, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0
+                         && same_directory(status, there) && status.st_uid == ::geteuid()
+                         && status.st_dev == above.st_dev && (status.st_mode & 07077) == 0 && status.st_nlink == 2
+                         && !entries_of(made.get(), names) && names.empty();
+    if (!as_made) {
+        failure = std::make_error_code(std::errc::operation_not_permitted);
+        return {};
+    }
+    return made;
+}
+
+std::error_code remove_contents(int directory)
+{
+    struct stat own {};
+    if (::fstat(directory, &own) != 0)
         return last_system_error();
     std::vector<std::string> names;
-    {
-        const int fd = ::openat(directory, name.c_str(), directory_flags);
-        if (fd < 0)
+    if (const std::error_code failure = entries_of(directory, names))
+        return failure;
+    for (const std::string& name : names) {
+        if (::unlinkat(directory, name.c_str(), 0) == 0 || errno == ENOENT)
+            continue;
+        if (errno != EISDIR)
             return last_system_error();
-        DIR* listing = ::fdopendir(fd);
-        if (listing == nullptr) {
-            const std::error_code failure = last_system_error();
-            ::close(fd);
+        // An empty directory goes without a descriptor of its own.
+        if (::unlinkat(directory, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT)
+            continue;
+        if (errno != ENOTEMPTY && errno != EEXIST)
+            return last_system_error();
+        const unique_fd below{::openat(directory, name.c_str(), directory_flags)};
+        if (!below.valid())
+            return last_system_error();
+        // Only what this user made below a directory of this user's is
+        // entered: never another device, never another user's directory.
+        struct stat status {};
+        if (::fstat(below.get(), &status) != 0)
+            return last_system_error();
+        if (status.st_dev != own.st_dev || status.st_uid != ::geteuid())
+            return std::make_error_code(std::errc::permission_denied);
+        if (const std::error_code failure = remove_directory(directory, name, below.get()))
             return failure;
-        }
-        while (const dirent* entry = ::readdir(listing)) {
-            const std::string_view entry_name = entry->d_name;
-            if (entry_name != "." && entry_name != "..")
-                names.emplace_back(entry_name);
-        }
-        ::closedir(listing);
     }
-    // Each level is listed with its descriptor closed again, so that a tree
-    // of any depth goes with one descriptor more than the caller's; the
-    // longer names this takes are safe because no other user can enter the
-    // tree to put a link on their way.
-    for (const std::string& entry : names)
-        if (const std::error_code failure = remove_tree(directory, name + "/" + entry))
-            return failure;
-    if (::unlinkat(directory, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+    return {};
+}
+
+std::error_code remove_directory(int parent, const std::string& name, int opened)
+{
+    if (const std::error_code failure = remove_contents(opened))
+        return failure;
+    // The name is removed only while it is still the directory emptied: one
+    // that another user moved aside leaves its name to whatever is there now.
+    struct stat own {};
+    struct stat there {};
+    if (::fstat(opened, &own) != 0)
+        return last_system_error();
+    if (::fstatat(parent, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? std::error_code{} : last_system_error();
+    if (!same_directory(own, there))
+        return {};
+    if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
         return last_system_error();
     return {};
 }

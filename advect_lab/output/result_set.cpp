@@ -52,6 +52,25 @@ std::optional<std::vector<std::string>> staging_names(int directory, int& error)
     return names;
 }
 
+// How many of the last components of `directory` are not there yet: the
+// directories its run is about to make.
+std::size_t missing_directories(const fs::path& directory)
+{
+    std::error_code failure;
+    fs::path path = fs::absolute(directory, failure).lexically_normal();
+    if (failure)
+        return 0;
+    if (!path.has_filename())
+        path = path.parent_path();
+    std::size_t missing = 0;
+    for (; path.has_relative_path(); path = path.parent_path()) {
+        if (fs::symlink_status(path, failure).type() != fs::file_type::not_found)
+            break;
+        ++missing;
+    }
+    return missing;
+}
+
 } // namespace
 
 result_set::result_set(std::filesystem::path directory)
@@ -110,6 +129,7 @@ bool result_set::lock_directory(std::span<const std::string> subdirectories)
 {
     // The path to the results directory is the user's, links and all; below
     // it the lab follows none.
+    const std::size_t made = missing_directories(directory_);
     {
         std::error_code failure;
         fs::create_directories(directory_, failure);
@@ -132,7 +152,7 @@ bool result_set::lock_directory(std::span<const std::string> subdirectories)
     };
     why_ = lock_.take(root_.get(), printed_path(), true);
     if (why_.empty())
-        why_ = lock_enclosing_sets(root_.get(), printed_path(), enclosing_locks_);
+        why_ = lock_enclosing_sets(root_.get(), printed_path(), made > 0 ? made - 1 : 0, enclosing_locks_);
     if (!why_.empty())
         return release();
 

@@ -22,6 +22,9 @@ bool is_name_inside(std::string_view name)
 std::set<std::string> listed_names(std::string_view text)
 {
     std::set<std::string> names;
+    if (!text.starts_with(manifest_header))
+        return names;
+    text.remove_prefix(manifest_header.size());
     while (!text.empty()) {
         const std::size_t end = std::min(text.find('\n'), text.size());
         const std::string_view line = text.substr(0, end);

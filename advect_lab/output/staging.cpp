@@ -58,11 +58,17 @@ bool result_set::make_staging()
         why_ = "cannot write in " + printed_path() + ": " + system_message(errno);
         staging_.clear();
     } else {
-        opened_directory staging = open_directory_below(root_.get(), staging_, false);
-        staging_fd_ = std::move(staging.fd);
-        if (!staging_fd_.valid() || ::mkdirat(staging_fd_.get(), std::string(new_set_name).c_str(), 0777) != 0
-            || ::mkdirat(staging_fd_.get(), std::string(earlier_set_name).c_str(), 0700) != 0)
-            why_ = "cannot write in " + printed_path() + ": " + system_message(staging_fd_.valid() ? errno : staging.error.value());
+        std::error_code failure;
+        staging_fd_ = open_made_directory(root_.get(), staging_, failure);
+        if (!staging_fd_.valid() && failure == std::errc::operation_not_permitted) {
+            why_ = "cannot write in " + printed_path() + ": its staging directory " + staging_
+                   + " was replaced by another before the run could open it";
+            // What is at the name is not this run's to remove.
+            staging_.clear();
+        }
+        else if (!staging_fd_.valid() || ::mkdirat(staging_fd_.get(), std::string(new_set_name).c_str(), 0777) != 0
+                 || ::mkdirat(staging_fd_.get(), std::string(earlier_set_name).c_str(), 0700) != 0)
+            why_ = "cannot write in " + printed_path() + ": " + (staging_fd_.valid() ? system_message(errno) : failure.message());
     }
     if (why_.empty())
         return true;
@@ -74,10 +80,17 @@ bool result_set::make_staging()
 
 void result_set::remove_staging()
 {
-    staging_fd_.reset();
     if (!staging_.empty() && root_.valid()) {
-        [[maybe_unused]] const std::error_code ignored = remove_tree(root_.get(), staging_);
+        // Through the directory this run made and opened, never by a name
+        // below the results directory. Where it could not be opened, it is
+        // empty, and only an empty directory goes at its name.
+        if (staging_fd_.valid()) {
+            [[maybe_unused]] const std::error_code ignored = remove_directory(root_.get(), staging_, staging_fd_.get());
+        } else {
+            ::unlinkat(root_.get(), staging_.c_str(), AT_REMOVEDIR);
+        }
     }
+    staging_fd_.reset();
     staging_.clear();
 }
 
@@ -144,7 +157,7 @@ bool result_set::write_staged_files()
     // What is at each name now: nothing, a link (replaced, never written
     // through) or a file, which must be one the user may write, as opening
     // it for writing would require, and whose permission bits the new file
-    // takes. The directories are the one thing made before the set is
+    // takes where it is the user's own. The directories are the one thing made before the set is
     // complete: empty, they change nothing a reader of the results sees.
     for (const std::string& name : taken) {
         const auto [parent, leaf] = split_name(name);
@@ -170,7 +183,9 @@ bool result_set::write_staged_files()
             why_ = "cannot write " + printed_path(name) + ": " + system_message(errno);
             return false;
         }
-        earlier_modes_[name] = status.st_mode & 0777;
+        // Another user's file lends no bits: the new one takes the umask's.
+        if (status.st_uid == ::geteuid())
+            earlier_modes_[name] = status.st_mode & 0777;
     }
 
     // The staging directory alone makes the set atomic: its files need no

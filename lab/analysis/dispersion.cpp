@@ -29,20 +29,43 @@ march_plan periodic_plan(const lab_scheme& scheme, double c, int points, int ste
     return scheme_plan(scheme, *find_boundary("periodic"), points, c, steps, visited);
 }
 
-// Level n of the exact solution: the start moved n c points.
-template <class profile>
-void fill_moved(std::span<double> u, int n, double c, const profile& at)
+// The points of a level filled or fitted between two looks at the stop:
+// a few milliseconds of correctly rounded sines.
+constexpr std::size_t points_between_stop_checks = 4096;
+
+void throw_if_stopped(const stop_check& stop)
 {
-    const double moved = static_cast<double>(n) * c;
-    for (std::size_t j = 0; j < u.size(); ++j)
-        u[j] = at(static_cast<int>(j), moved);
+    if (stop && stop())
+        throw measurement_stopped();
 }
 
-void march_or_throw(const march_plan& plan, const march_hooks& hooks)
+void throw_if_stopped_at(std::size_t j, const stop_check& stop)
 {
+    if (j % points_between_stop_checks == 0)
+        throw_if_stopped(stop);
+}
+
+// Level n of the exact solution: the start moved n c points.
+template <class profile>
+void fill_moved(std::span<double> u, int n, double c, const profile& at, const stop_check& stop)
+{
+    const double moved = static_cast<double>(n) * c;
+    for (std::size_t j = 0; j < u.size(); ++j) {
+        throw_if_stopped_at(j, stop);
+        u[j] = at(static_cast<int>(j), moved);
+    }
+}
+
+// The march, stoppable after every step.
+void march_or_throw(const march_plan& plan, march_hooks hooks, const stop_check& stop)
+{
+    hooks.keep_going = [&stop](int) { return !stop || !stop(); };
+
     const march_end end = run_lab_march(plan, hooks);
     if (end == march_end::no_memory)
         throw std::bad_alloc();
+    if (end == march_end::interrupted)
+        throw measurement_stopped();
 }
 
 double nearest_turn_to(double phase, double expected)
@@ -53,12 +76,13 @@ double nearest_turn_to(double phase, double expected)
 
 } // namespace
 
-sine_fit fit_sine(std::span<const double> u, int wavelength_points)
+sine_fit fit_sine(std::span<const double> u, int wavelength_points, const stop_check& stop)
 {
     // u_j ~ P sin(phi_j) + Q cos(phi_j), phi_j = 2 pi j / m, with P = A cos(psi)
     // and Q = -A sin(psi), psi = 2 pi s / m: the normal equations of P and Q.
     double ss = 0.0, sc = 0.0, cc = 0.0, us = 0.0, uc = 0.0;
     for (std::size_t j = 0; j < u.size(); ++j) {
+        throw_if_stopped_at(j, stop);
         const double turns = wave_turns(static_cast<int>(j), 0.0, wavelength_points);
         const double s = correctly_rounded_sin_pi(turns);
         const double co = correctly_rounded_cos_pi(turns);
@@ -77,7 +101,7 @@ sine_fit fit_sine(std::span<const double> u, int wavelength_points)
 }
 
 mode_measurement measure_sine_mode(const lab_scheme& scheme, double c, int points, int wavelength_points, int steps,
-                                   double expected_phase)
+                                   double expected_phase, const stop_check& stop)
 {
     const auto sine = [&](int j, double moved) {
         return correctly_rounded_sin_pi(wave_turns(j, moved, wavelength_points));
@@ -85,12 +109,13 @@ mode_measurement measure_sine_mode(const lab_scheme& scheme, double c, int point
     const std::vector<int> visited{steps};
     sine_fit fit{};
     march_or_throw(periodic_plan(scheme, c, points, steps, visited),
-                   {.fill_start = [&](int n, std::span<double> u) { fill_moved(u, n, c, sine); },
+                   {.fill_start = [&](int n, std::span<double> u) { fill_moved(u, n, c, sine, stop); },
                     .visit = [&](int, std::span<const double> u) {
-                        fit = fit_sine(u, wavelength_points);
+                        fit = fit_sine(u, wavelength_points, stop);
                         return true;
                     },
-                    .keep_going = [](int) { return true; }});
+                    .keep_going = {}},
+                   stop);
     mode_measurement measured{.amplitude = fit.amplitude, .phase = std::nullopt};
     if (fit.amplitude >= smallest_fitted_amplitude) {
         // The exact solution has moved N c points; the lead is the fitted
@@ -104,18 +129,18 @@ mode_measurement measure_sine_mode(const lab_scheme& scheme, double c, int point
 }
 
 std::vector<mode_measurement> measure_sine_modes(const lab_scheme& scheme, double c, int points,
-                                                 std::span<const int> wavelengths, int steps)
+                                                 std::span<const int> wavelengths, int steps, const stop_check& stop)
 {
     std::vector<mode_measurement> measured(wavelengths.size());
     tbb::parallel_for(std::size_t{0}, wavelengths.size(), [&](std::size_t i) {
         const int m = wavelengths[i];
         const double expected = predict_mode(scheme, c, static_cast<double>(m), steps).phase_exact;
-        measured[i] = measure_sine_mode(scheme, c, points, m, steps, expected);
+        measured[i] = measure_sine_mode(scheme, c, points, m, steps, expected, stop);
     });
     return measured;
 }
 
-double measure_packet_speed(const lab_scheme& scheme, double c, int wavelength_points, int steps)
+double measure_packet_speed(const lab_scheme& scheme, double c, int wavelength_points, int steps, const stop_check& stop)
 {
     const int points = packet_grid_wavelengths * wavelength_points;
     const double width = static_cast<double>(packet_width_wavelengths * wavelength_points);
@@ -133,7 +158,7 @@ double measure_packet_speed(const lab_scheme& scheme, double c, int wavelength_p
     double centre = start;
     double first_centre = start;
     march_or_throw(periodic_plan(scheme, c, points, steps, visited),
-                   {.fill_start = [&](int n, std::span<double> u) { fill_moved(u, n, c, packet); },
+                   {.fill_start = [&](int n, std::span<double> u) { fill_moved(u, n, c, packet, stop); },
                     .visit = [&](int n, std::span<const double> u) {
                         // Distances from the last centre, wrapped into [-P/2, P/2).
                         double weight = 0.0, moment = 0.0;
@@ -149,18 +174,20 @@ double measure_packet_speed(const lab_scheme& scheme, double c, int wavelength_p
                             first_centre = centre;
                         return std::isfinite(centre);
                     },
-                    .keep_going = [](int) { return true; }});
+                    .keep_going = {}},
+                   stop);
     return (centre - first_centre) / (static_cast<double>(steps) * c);
 }
 
-dispersion_row measure_dispersion(const lab_scheme& scheme, double c, int points, int wavelength_points, int steps)
+dispersion_row measure_dispersion(const lab_scheme& scheme, double c, int points, int wavelength_points, int steps,
+                                  const stop_check& stop)
 {
     const mode_prediction predicted = predict_mode(scheme, c, static_cast<double>(wavelength_points), steps);
     return {.scheme = &scheme,
             .wavelength_points = wavelength_points,
             .predicted = predicted,
-            .measured = measure_sine_mode(scheme, c, points, wavelength_points, steps, predicted.phase_exact),
-            .packet_speed = measure_packet_speed(scheme, c, wavelength_points, steps)};
+            .measured = measure_sine_mode(scheme, c, points, wavelength_points, steps, predicted.phase_exact, stop),
+            .packet_speed = measure_packet_speed(scheme, c, wavelength_points, steps, stop)};
 }
 
 std::vector<int> fitting_wavelengths(int points)

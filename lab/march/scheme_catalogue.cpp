@@ -82,7 +82,8 @@ constexpr std::array catalogue{
          .reach_left = 1, .reach_right = 1, .update_cost = 2.0}),
     linear_scheme<[](const auto& u, int j, int n, double c) { return schemes::upwind::point_update(u, j, n, c); }>(
         {.name = "upwind", .title = "upwind", .time_levels = 2,
-         .reach_left = 1, .reach_right = 0, .update_cost = 1.0}),
+         .reach_left = 1, .reach_right = 0, .update_cost = 1.0,
+         .varying_sweep = schemes::widest_sweep<schemes::upwind::sweep_varying>}),
     linear_scheme<[](const auto& u, int j, int n, double c) { return schemes::rhombus::point_update(u, j, n, c); }>(
         {.name = "rhombus", .title = "rhombus", .time_levels = 3,
          .reach_left = 1, .reach_right = 0, .update_cost = 1.8}),

@@ -1,6 +1,7 @@
 #include "lab/expression.h"
 
 #include "lab/correctly_rounded.h"
+#include "lab/decimal_number.h"
 #include "lab/number_text.h"
 
 #include <muParser.h>
@@ -8,8 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -174,6 +177,47 @@ std::string parse_failure(const mu::Parser::exception_type& error, const std::st
     return message + " in '" + text + "'";
 }
 
+bool continues_a_name(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '.';
+}
+
+// The first number written in `text` that no double is near (1e-400, whose
+// nearest double is 0): refused as the same number given as a value is,
+// rather than read as 0 or infinity inside an expression. A digit that
+// continues a name (log10) starts no number.
+std::optional<fault> number_out_of_range(const std::string& text)
+{
+    const auto digit = [&](std::size_t i) { return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool starts = digit(i) || (text[i] == '.' && digit(i + 1));
+        if (!starts || (i > 0 && continues_a_name(text[i - 1])))
+            continue;
+        std::size_t end = i;
+        while (digit(end))
+            ++end;
+        if (end < text.size() && text[end] == '.')
+            for (++end; digit(end);)
+                ++end;
+        if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
+            std::size_t exponent = end + 1;
+            if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-'))
+                ++exponent;
+            if (digit(exponent)) {
+                end = exponent;
+                while (digit(end))
+                    ++end;
+            }
+        }
+        const or_fault<double> value = read_decimal(std::string_view(text).substr(i, end - i));
+        if (!value && value.why_not().message.find(" is out of range") != std::string::npos)
+            return fault{.option = {},
+                         .message = value.why_not().message + " at position " + std::to_string(i) + " in '" + text + "'"};
+        i = end - 1;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 user_expression::user_expression(std::uint64_t id, std::string text, char variable)
@@ -190,6 +234,10 @@ or_fault<user_expression> user_expression::from_text(const std::string& text, co
     if (const std::size_t nul = text.find('\0'); nul != std::string::npos)
         return fault{.option = option,
                      .message = "a NUL character at position " + std::to_string(nul) + " in '" + text + "'"};
+    if (std::optional<fault> refused = number_out_of_range(text)) {
+        refused->option = option;
+        return *refused;
+    }
     try {
         expression_parser parser(text, variable);
         // Values at a few points, which also parses the text in full: across

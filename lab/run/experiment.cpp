@@ -44,6 +44,21 @@ level_measures record_level_measures(const level_bookkeeping& book, const visite
     return measures;
 }
 
+or_fault<void> set_largest_speed(experiment& settings)
+{
+    if (!settings.varying_speed)
+        return {};
+    const double grid_spacing = 1.0 / static_cast<double>(settings.intervals);
+    const int points = domain_points(*settings.boundary, settings.intervals);
+    const std::optional<double> largest = largest_speed(*settings.varying_speed, points, grid_spacing);
+    if (!largest)
+        return fault{.option = std::string(speed_option), .message = "the speed is not a finite number everywhere on the grid"};
+    if (!(*largest > 0.0))
+        return fault{.option = std::string(speed_option), .message = "the speed is 0 at every point of the grid"};
+    settings.speed = *largest;
+    return {};
+}
+
 double step_ratio(const experiment& settings)
 {
     const double grid_spacing = 1.0 / static_cast<double>(settings.intervals);

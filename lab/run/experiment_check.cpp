@@ -103,6 +103,33 @@ or_fault<void> check_inflow(const experiment& settings, const experiment_grid& g
 
 } // namespace
 
+// A varying speed: every scheme has its variable-coefficient form, and on an
+// inflow boundary the flow enters at x = 0, a(0) > 0 (a speed in x alone is
+// the same at every t). The measures are taken against the exact solution,
+// which for a varying speed, by characteristics, is still to be built: the
+// experiment is refused last, once all else about it is known to be right.
+or_fault<void> check_varying_speed(const experiment& settings)
+{
+    std::string with_form;
+    for (const lab_scheme& scheme : lab_schemes())
+        if (scheme.varying_sweep != nullptr)
+            with_form += (with_form.empty() ? "" : ", ") + std::string(scheme.name);
+    for (const lab_scheme* scheme : settings.schemes)
+        if (scheme->varying_sweep == nullptr)
+            return at("--schemes", std::string(scheme->name)
+                                       + " has no variable-coefficient form yet and cannot run a varying speed; "
+                                         "the schemes that can are "
+                                       + with_form);
+    if (settings.boundary->takes_inflow) {
+        const double entering = (*settings.varying_speed)(0.0);
+        if (!(entering > 0.0))
+            return at("--speed", "a(0) = " + console_number(entering)
+                                     + ": on the inflow boundary the flow must enter at x = 0, a(0) > 0");
+    }
+    return at("--speed", "a varying speed checks and marches, but its exact solution by characteristics, against "
+                         "which every measure is taken, is not built yet: give a number");
+}
+
 or_fault<void> check_experiment(const experiment& settings)
 {
     if (or_fault<void> in_range = value_out_of_range(settings); !in_range)
@@ -134,7 +161,10 @@ or_fault<void> check_experiment(const experiment& settings)
         return at("--outputs", std::to_string(settings.outputs) + " outputs are more than the "
                                    + (grid.steps == 1 ? std::string("1 step") : std::to_string(grid.steps) + " steps"));
     if (settings.inflow)
-        return check_inflow(settings, grid);
+        if (const or_fault<void> checked = check_inflow(settings, grid); !checked)
+            return checked;
+    if (settings.varying_speed)
+        return check_varying_speed(settings);
     return {};
 }
 

@@ -56,6 +56,14 @@ or_fault<void> check_inflow_text(std::string_view text)
     return {};
 }
 
+or_fault<void> check_form_name(std::string_view name)
+{
+    if (find_transport_form(name) == nullptr)
+        return fault{.option = "--form", .message = "unknown form '" + std::string(name) + "'; the forms are "
+                                                     + transport_form_name_list()};
+    return {};
+}
+
 const option_descriptor* find_option(std::string_view name)
 {
     const auto found = std::find_if(experiment_option_table.begin(), experiment_option_table.end(),
@@ -118,6 +126,8 @@ std::string option_text(const experiment_options& options, const option_descript
         return options.*option.text;
     if (holds_automatic(options, option))
         return {};
+    if (option.expression != nullptr && !(options.*option.expression).empty())
+        return options.*option.expression;
     return option.number != nullptr ? round_trip_text(options.*option.number)
                                     : std::to_string(options.*option.whole_number);
 }
@@ -131,10 +141,18 @@ or_fault<void> set_option(experiment_options& options, const option_descriptor& 
         options.*option.text = std::string(text);
         return {};
     }
+    if (option.expression != nullptr && !is_constant_speed(text)) {
+        if (const or_fault<user_expression> varying = varying_speed_from_text(text); !varying)
+            return of_option(option, varying.why_not());
+        options.*option.expression = std::string(text);
+        return {};
+    }
     const or_fault<double> value = read_in_range(option.range, option.value_name, text);
     if (!value)
         return of_option(option, value.why_not());
     store(options, option, *value);
+    if (option.expression != nullptr)
+        (options.*option.expression).clear();
     return {};
 }
 
@@ -146,6 +164,8 @@ or_fault<void> set_option(experiment_options& options, const option_descriptor& 
     if (const or_fault<void> checked = check_number(option, value, value_text(value)); !checked)
         return checked;
     store(options, option, value);
+    if (option.expression != nullptr)
+        (options.*option.expression).clear();
     return {};
 }
 
@@ -176,17 +196,31 @@ or_fault<experiment> choose_experiment(const experiment_options& options)
             return parsed.why_not();
         inflow = std::move(*parsed);
     }
+    const transport_form_row* form = find_transport_form(options.form);
+    if (form == nullptr)
+        return check_form_name(options.form).why_not();
+    std::optional<user_expression> varying_speed;
+    if (!options.speed_expression.empty()) {
+        or_fault<user_expression> parsed = varying_speed_from_text(options.speed_expression);
+        if (!parsed)
+            return parsed.why_not();
+        varying_speed = std::move(*parsed);
+    }
     experiment settings{.schemes = std::move(*schemes),
                         .profile = std::move(*profile),
                         .boundary = *boundary,
                         .inflow = std::move(inflow),
-                        .integrator = find_time_integrator(options.time_integrator)->integrator};
+                        .integrator = find_time_integrator(options.time_integrator)->integrator,
+                        .varying_speed = std::move(varying_speed),
+                        .form = form->form};
     for (const option_descriptor& option : experiment_option_table) {
         if (option.experiment_number != nullptr)
             settings.*option.experiment_number = options.*option.number;
         if (option.experiment_whole_number != nullptr)
             settings.*option.experiment_whole_number = options.*option.whole_number;
     }
+    if (const or_fault<void> set = set_largest_speed(settings); !set)
+        return set.why_not();
     if (const or_fault<void> checked = check_experiment(settings); !checked)
         return checked.why_not();
     return settings;

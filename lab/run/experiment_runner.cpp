@@ -64,13 +64,33 @@ std::string title_of(const experiment& settings, const lab_scheme& scheme)
     return title;
 }
 
-march_plan plan_for(const experiment& settings, const experiment_grid& grid, const lab_scheme& scheme)
+// A varying speed's local Courant numbers, per point or per interface as the
+// form takes them, with the level's ghosts, shared by every scheme of the
+// run; none for one speed.
+std::vector<double> local_courant_of(const experiment& settings, const experiment_grid& grid)
+{
+    if (!settings.varying_speed)
+        return {};
+    return local_courant_numbers(*settings.varying_speed, settings.form, grid.domain_points, schemes::ghost_points,
+                                 grid.grid_spacing, grid.time_step, settings.boundary->wraps);
+}
+
+// A varying speed marches the scheme's variable-coefficient sweep on the
+// local Courant numbers, and what enters at x = 0 comes at the speed a(0).
+march_plan plan_for(const experiment& settings, const experiment_grid& grid, const lab_scheme& scheme,
+                    const std::vector<double>& local_courant)
 {
     march_plan plan = chosen_scheme_plan(scheme, stage_choice_of(settings), *settings.boundary, grid.domain_points,
                                          settings.courant_number, grid.steps, {});
     plan.inflow = settings.inflow;
     plan.time_step = grid.time_step;
     plan.spacing_time = grid.grid_spacing / settings.speed;
+    if (settings.varying_speed && scheme.varying_sweep != nullptr) {
+        plan.sweep = scheme.varying_sweep;
+        const double* const courant = local_courant.data() + schemes::ghost_points;
+        (settings.form == transport_form::advective ? plan.point_courant : plan.interface_courant) = courant;
+        plan.spacing_time = grid.grid_spacing / (*settings.varying_speed)(0.0);
+    }
     return plan;
 }
 
@@ -159,8 +179,9 @@ march_plan chosen_scheme_plan(const lab_scheme& scheme, const stage_choice& chos
 }
 
 struct experiment_runner::scheme_run {
-    scheme_run(const experiment& settings, const experiment_grid& grid, const lab_scheme& scheme)
-        : plan(plan_for(settings, grid, scheme)), march(plan),
+    scheme_run(const experiment& settings, const experiment_grid& grid, const lab_scheme& scheme,
+               const std::vector<double>& local_courant)
+        : plan(plan_for(settings, grid, scheme, local_courant)), march(plan),
           outcome{.name = std::string(scheme.name), .title = title_of(settings, scheme),
                   .courant_number = settings.courant_number, .outputs = {}, .measured = {}, .curves = {},
                   .frames = {}, .diverged_at = std::nullopt}
@@ -176,11 +197,12 @@ struct experiment_runner::scheme_run {
 
 experiment_runner::experiment_runner(experiment settings, experiment_grid grid)
     : settings_(std::move(settings)), grid_(std::move(grid)),
-      visited_(merged_levels(merged_levels(grid_.output_levels, grid_.measured_levels), grid_.frame_levels))
+      visited_(merged_levels(merged_levels(grid_.output_levels, grid_.measured_levels), grid_.frame_levels)),
+      local_courant_(local_courant_of(settings_, grid_))
 {
     schemes_.reserve(settings_.schemes.size());
     for (const lab_scheme* scheme : settings_.schemes)
-        schemes_.emplace_back(settings_, grid_, *scheme);
+        schemes_.emplace_back(settings_, grid_, *scheme, local_courant_);
     const long long swept = last_swept_point(*settings_.boundary, grid_.domain_points)
                             - first_swept_point(*settings_.boundary) + 1;
     const long long per_step = std::max(1LL, swept * static_cast<long long>(std::max<std::size_t>(1, schemes_.size())));

@@ -68,19 +68,40 @@ std::size_t address_space_left(std::size_t limit)
     return limit > in_use + threads ? limit - in_use - threads : 0;
 }
 
+// The memory the machine can give a new run without swapping: the kernel's
+// MemAvailable, the free memory with what it can reclaim at once, and at
+// most the machine's whole memory; the whole where the kernel tells
+// nothing. The whole would let a run that other processes leave no room
+// for start and be killed part way.
+std::size_t available_memory()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long page_size = ::sysconf(_SC_PAGESIZE);
+    std::size_t memory = pages > 0 && page_size > 0
+                             ? static_cast<std::size_t>(pages) * static_cast<std::size_t>(page_size)
+                             : static_cast<std::size_t>(-1);
+    if (std::FILE* meminfo = std::fopen("/proc/meminfo", "r")) {
+        char line[256];
+        unsigned long long kilobytes = 0;
+        while (std::fgets(line, sizeof line, meminfo))
+            if (std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1) {
+                memory = std::min(memory, static_cast<std::size_t>(kilobytes) * 1024);
+                break;
+            }
+        std::fclose(meminfo);
+    }
+    return memory;
+}
+
 } // namespace
 
 or_fault<void> check_run_memory(std::size_t bytes)
 {
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long page_size = ::sysconf(_SC_PAGESIZE);
-    const std::size_t memory = pages > 0 && page_size > 0
-                                   ? static_cast<std::size_t>(pages) * static_cast<std::size_t>(page_size)
-                                   : static_cast<std::size_t>(-1);
+    const std::size_t memory = available_memory();
     if (bytes > memory)
         return fault{.option = {},
                      .message = "cannot run: the run needs " + megabytes(bytes) + " of memory and this machine has "
-                                + megabytes(memory)};
+                                + megabytes(memory) + " available"};
     rlimit address_space{};
     if (::getrlimit(RLIMIT_AS, &address_space) != 0 || address_space.rlim_cur == RLIM_INFINITY)
         return {};

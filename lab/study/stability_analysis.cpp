@@ -77,11 +77,13 @@ scheme_stability analyse_scheme(const lab_scheme& scheme, const dispersion_setti
     analysis.range = stable_courant_range(analysis.diagram);
     analysis.equation = modified_equation_of(scheme, c, setting.grid.grid_spacing, setting.speed);
     const int steps = setting.grid.steps;
-    analysis.dispersion = measure_dispersion(scheme, c, setting.intervals, setting.wavelength_points, steps);
+    analysis.dispersion =
+        measure_dispersion(scheme, c, setting.intervals, setting.wavelength_points, steps, setting.stop_requested);
     for (int i = 0; i < predicted_wavelengths; ++i)
         analysis.predicted.push_back(predict_mode(scheme, c, predicted_wavelength(i, setting.intervals), steps));
     const std::vector<int> wavelengths = swept_wavelengths(setting.intervals);
-    const std::vector<mode_measurement> measured = measure_sine_modes(scheme, c, setting.intervals, wavelengths, steps);
+    const std::vector<mode_measurement> measured =
+        measure_sine_modes(scheme, c, setting.intervals, wavelengths, steps, setting.stop_requested);
     for (std::size_t i = 0; i < wavelengths.size(); ++i)
         analysis.measured.push_back({.wavelength_points = wavelengths[i], .measured = measured[i]});
     return analysis;

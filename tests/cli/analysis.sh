@@ -291,7 +291,7 @@ bad-input)
         [ $status -eq 2 ] || fail "'$variable $arguments' exits $status, expected 2 ($(cat "$scratch/stderr"))"
         grep -q -F -- "$message" "$scratch/stderr" || fail "'$arguments' says '$(cat "$scratch/stderr")', expected '$message'"
         [ ! -s "$scratch/stdout" ] || fail "'$arguments' printed on stdout"
-        [ -z "$(find "$scratch" -name '*.csv')" ] || fail "'$arguments' wrote files"
+        [ -z "$(find "$scratch" -name '*.csv' -o -name '.advect_lab*')" ] || fail "'$arguments' wrote files"
     done <<'TABLE'
 X=1|stability --courant 0|--courant
 X=1|stability --courant 11|--courant
@@ -318,6 +318,7 @@ X=1|convergence --inflow sin(t)|--inflow: 'sin(t)' cannot enter: the periodic bo
 X=1|convergence --boundary inflow --inflow sin(x)|--inflow: unknown name "x" at position 4 in 'sin(x)': an inflow is an expression in t
 X=1|convergence --boundary inflow --inflow 1/(t-0.5)|--inflow: the integral of '1/(t-0.5)' up to t = 1 cannot be brought within 1e-10
 ADVECT_LAB_THREADS=0|convergence|ADVECT_LAB_THREADS
+ADVECT_LAB_THREADS=1e9|compare --schemes upwind|ADVECT_LAB_THREADS: '1e9' is not a whole number with 1 <= N <= 1024
 ADVECT_LAB_THREADS=two|stability|ADVECT_LAB_THREADS: 'two' is not a number written in decimal
 ADVECT_LAB_GNUPLOT_TIMEOUT=abc|stability|ADVECT_LAB_GNUPLOT_TIMEOUT: 'abc' is not a number written in decimal
 ADVECT_LAB_PROGRESS_AFTER=-1|convergence|ADVECT_LAB_PROGRESS_AFTER: '-1' is not a number with S >= 0

@@ -512,6 +512,31 @@ interrupted)
     expect_earlier_set
     ! alive "$gnuplot_pid" || fail "gnuplot still runs after the interrupt"
     ;;
+empty-inflow)
+    # --inflow '' is refused as a usage error, not taken as g = 0.
+    run_lab compare --boundary inflow --inflow '' --results-dir "$results"
+    expect_status $? 2
+    expect_stderr "advect_lab: --inflow: an empty value; leave the option out for 0; try --help"
+    [ ! -e "$results" ] || fail "the refused run made its results directory"
+    ;;
+stability-interrupted)
+    # SIGINT, then SIGTERM, while the stability analysis measures its modes
+    # on a million points, runs of minutes: each ends it by that signal, in
+    # the middle of a measuring run, with the earlier set kept.
+    make_earlier_set
+    for signal in INT TERM; do
+        set -m
+        "$lab" stability --points 1000000 --wavelength-points 4 --until 100 --results-dir "$results" \
+            >"$scratch/stdout" 2>"$scratch/stderr" &
+        pid=$!
+        set +m
+        wait_for "$results/.advect_lab-new-*" "$pid" || fail "the analysis never made its staging directory"
+        kill -$signal $pid
+        wait $pid
+        expect_status $? $((128 + $(kill -l $signal)))
+        expect_earlier_set
+    done
+    ;;
 interrupt-staged-write)
     # SIGINT while the staged files are written: the run ends by SIGINT, the
     # earlier set stays, and the staging directory goes.

@@ -45,6 +45,23 @@ expect_stderr_has() {
     grep -q -F -- "$1" "$scratch/stderr" || fail "stderr holds '$(head -c 2000 "$scratch/stderr")', expected '$1' in it"
 }
 
+# start_long_run DIR: a compare into DIR that runs until end_long_run
+# interrupts it, once it holds DIR's lock; its pid in $long.
+start_long_run() {
+    set -m
+    PATH=/nonexistent "$lab" compare --schemes upwind --points 20000 --until 1000 --results-dir "$1" \
+        >"$scratch/long.stdout" 2>"$scratch/long.stderr" &
+    long=$!
+    set +m
+    lock_holder "$1" "$long" >/dev/null || fail "the run into $1 never took its lock"
+}
+
+end_long_run() {
+    kill -INT "$long"
+    wait "$long"
+    expect_status $? 130
+}
+
 # An earlier set of the quick comparison, without gnuplot, and its snapshot.
 earlier_set() {
     PATH=/nonexistent run_lab "${quick[@]}" --results-dir "$results"
@@ -75,20 +92,38 @@ nested-siblings)
     # neither: it is refused while they run.
     PATH=/nonexistent run_lab compare --schemes upwind --points 40 --until 0.2 --results-dir "$results"
     expect_status $? 0
-    set -m
-    PATH=/nonexistent "$lab" compare --schemes upwind --points 20000 --until 1000 --results-dir "$results/a" \
-        >"$scratch/long.stdout" 2>"$scratch/long.stderr" &
-    long=$!
-    set +m
-    lock_holder "$results/a" "$long" >/dev/null || fail "the run into $results/a never took its lock"
+    start_long_run "$results/a"
     PATH=/nonexistent run_lab compare --schemes upwind --points 40 --until 0.2 --results-dir "$results/b"
     expect_status $? 0
     PATH=/nonexistent run_lab compare --schemes upwind --points 40 --until 0.2 --results-dir "$results"
     expect_status $? 1
     expect_stderr_has "cannot write in $results: another advect_lab run is writing its results there, or in a directory inside it"
-    kill -INT "$long"
-    wait "$long"
-    expect_status $? 130
+    end_long_run
+    ;;
+nested-fresh)
+    # A run into D/a where neither D nor D/a was there: D is a directory of
+    # that run's making, and a report or a compare into D is refused while
+    # it runs, as they are where D holds a set.
+    start_long_run "$results/a"
+    for command in report "${quick[*]}"; do
+        PATH=/nonexistent run_lab $command --results-dir "$results"
+        expect_status $? 1
+        expect_stderr_has "cannot write in $results: another advect_lab run is writing its results there, or in a directory inside it"
+    done
+    end_long_run
+    PATH=/nonexistent run_lab compare --schemes upwind --points 40 --until 0.2 --results-dir "$results"
+    expect_status $? 0
+    ;;
+manifest-without-header)
+    # A manifest whose first line is not the lab's header, one a user wrote
+    # by hand, lists nothing: a run takes away none of the files it names,
+    # its first line included.
+    earlier_set
+    printf 'my notes\n' >"$results/notes.txt"
+    printf 'notes.txt\ncomparison.csv\n' >"$results/.advect_lab-manifest"
+    PATH=/nonexistent run_lab "${quick[@]}" --results-dir "$results"
+    expect_status $? 0
+    [ "$(cat "$results/notes.txt" 2>/dev/null)" = 'my notes' ] || fail "notes.txt, the first line of a manifest without its header, was taken away"
     ;;
 nested-after)
     # A compare into the section of a report made earlier is refused,
@@ -251,6 +286,29 @@ many-outputs-memory)
         refused=$((refused + 1))
     done
     [ $refused -gt 0 ] && [ $fitted -gt 0 ] || fail "$refused limits refused the run and $fitted let it fit"
+    ;;
+memory-available)
+    # A run that needs more memory than the machine has available now,
+    # though less than all it has, is refused before its march, naming what
+    # is available. The data limit keeps a run that went ahead from taking
+    # that memory from the machine's other users.
+    available=$(awk '/^MemAvailable:/ { print int($2 / 1024) }' /proc/meminfo)
+    total=$(awk '/^MemTotal:/ { print int($2 / 1024) }' /proc/meminfo)
+    [ -n "$available" ] && [ $((total - available)) -gt 1024 ] ||
+        { echo "this machine has all its memory available; skipped"; exit 77; }
+    # 20000 output times of J = 100000 take 26607 MB: the output times for
+    # half-way between.
+    outputs=$(((available + total) / 2 * 20000 / 26607))
+    earlier_set
+    (ulimit -d 1000000 && ADVECT_LAB_THREADS=1 PATH=/nonexistent exec "$lab" compare --schemes upwind \
+        --points 100000 --until 8000 --outputs $outputs --results-dir "$results") >"$scratch/stdout" 2>"$scratch/stderr"
+    expect_status $? 1
+    grep -q -E '^advect_lab: cannot run: the run needs [0-9]+ MB of memory and this machine has [0-9]+ MB available$' \
+        "$scratch/stderr" || fail "$outputs outputs were not refused for the memory available: $(head -c 500 "$scratch/stderr")"
+    needed=$(sed -n 's/^advect_lab: cannot run: the run needs \([0-9]*\) MB.*/\1/p' "$scratch/stderr")
+    [ "$needed" -lt "$total" ] || fail "the run needs $needed MB, not less than the machine's $total MB"
+    expect_unchanged "$results" "$scratch/earlier"
+    expect_no_staging "$results"
     ;;
 report-memory)
     # A report under address-space limits: it runs every section, or is

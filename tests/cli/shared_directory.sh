@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# shared_directory.sh SCENARIO ADVECT_LAB
+# shared_directory.sh SCENARIO ADVECT_LAB SHARED_ATTACKER ADVECT_DONOR
 #
 # advect_lab run by one user in a results directory that another user can
 # write too (a course's shared folder, a group project's), after that other
 # user has planted links, a staging directory, a manifest or a pid file
-# there. The victim and the attacker are two unprivileged users (setpriv);
+# there, or while that user's SHARED_ATTACKER takes every staging directory
+# a run makes. The victim and the attacker are two unprivileged users (setpriv);
 # the victim keeps files in a directory only the victim can read, and after
 # the run every one of them is byte for byte, mode and name as it was. A
 # scenario this machine cannot set up (not root, no setpriv) exits 77.
@@ -12,6 +13,8 @@ set -u
 
 scenario=$1
 lab=$2
+attacker_program=$3
+donor=$4
 
 [ "$(id -u)" -eq 0 ] || { echo "two users need root to be set up; skipped"; exit 77; }
 setpriv=$(command -v setpriv) || { echo "no setpriv to run as another user; skipped"; exit 77; }
@@ -26,8 +29,12 @@ trap 'rm -rf "$scratch"' EXIT
 chmod 755 "$scratch"
 # The build may sit where only its owner may enter (a clone in /root), so the
 # two users run a copy of the lab from the scratch directory.
-cp "$lab" "$scratch/advect_lab" && chmod 755 "$scratch/advect_lab" || exit 1
+for program in "$lab" "$attacker_program" "$donor"; do
+    cp "$program" "$scratch/" && chmod 755 "$scratch/$(basename "$program")" || exit 1
+done
 lab=$scratch/advect_lab
+attacker_program=$scratch/$(basename "$attacker_program")
+donor=$scratch/$(basename "$donor")
 # The shared results directory: anyone may write it, and it is not sticky,
 # as a group's folder is not.
 shared=$scratch/shared
@@ -284,6 +291,100 @@ special-files)
         fi
     done
     expect_victim_files_unchanged
+    ;;
+swap-at-creation | swap-during-removal)
+    # The attacker's program exchanges each staging directory, the moment it
+    # is made, with a directory of the attacker's: empty and watched, or a
+    # tree whose b/ it exchanges with a link to the victim's directory at
+    # the first removal in it. The victim runs until the attacker has taken
+    # enough staging directories, a bounded number of times; whatever the
+    # moment, the run writes nothing in the attacker's directory, removes
+    # nothing of the victim's, and either succeeds or refuses the directory
+    # it did not make.
+    log=$attacker/log
+    "${as_attacker[@]}" "$attacker_program" "$scenario" "$shared" "$victim" "$log" 2>"$scratch/attacker.stderr" &
+    attacking=$!
+    # However long a busy machine takes to make the attacker's trees.
+    until grep -q -x ready "$log" 2>/dev/null; do
+        kill -0 $attacking 2>/dev/null || fail "the attacker did not start: $(cat "$scratch/attacker.stderr")"
+        sleep 0.025
+    done
+    captures_wanted=$([ "$scenario" = swap-at-creation ] && echo 60 || echo 10)
+    for ((run = 0; run < 400; run++)); do
+        victim_run
+        case $status in
+        0) ;;
+        1) expect_stderr_has "was replaced by another before the run could open it" ;;
+        *) expect_status 0 ;;
+        esac
+        [ "$(grep -c -x captured "$log")" -lt "$captures_wanted" ] || break
+    done
+    kill -0 $attacking 2>/dev/null || fail "the attacker ended: $(cat "$scratch/attacker.stderr")"
+    kill $attacking
+    wait $attacking 2>/dev/null
+    captured=$(grep -c -x captured "$log")
+    [ "$captured" -gt 0 ] || fail "the attacker took no staging directory in $run runs"
+    ! grep -q "^written" "$log" || fail "the run wrote into the attacker's directory ($(grep "^written" "$log" | sort | uniq -c | head -3))"
+    expect_victim_files_unchanged
+    ;;
+parent-lock-of-another-user)
+    # A world-writable parent, as the system's temporary directory is, where
+    # the attacker holds a lock, or plants a FIFO, a link to /dev/zero or a
+    # manifest that lists the victim's directory as a part of a set: a run
+    # into the victim's own directory below it goes ahead every time.
+    mkdir -m 700 "$shared/mine"
+    chown $victim_id:$victim_id "$shared/mine"
+    for planted in held-lock lock-fifo lock-zero manifest; do
+        rm -f "$shared/.advect_lab.lock" "$shared/.advect_lab-manifest"
+        holding=
+        case $planted in
+        held-lock)
+            attacker ": >'$shared/.advect_lab.lock'"
+            # The lock's open file is the sleep's, so that ending it lets go.
+            "${as_attacker[@]}" bash -c "exec 9<'$shared/.advect_lab.lock' && flock -x 9 && exec sleep 600" \
+                >/dev/null 2>&1 &
+            holding=$!
+            while flock -n -s "$shared/.advect_lab.lock" true; do
+                kill -0 $holding 2>/dev/null || fail "the attacker could not hold the lock"
+                sleep 0.025
+            done
+            ;;
+        lock-fifo) attacker "mkfifo '$shared/.advect_lab.lock'" ;;
+        lock-zero) attacker "ln -s /dev/zero '$shared/.advect_lab.lock'" ;;
+        manifest) attacker "printf '# the files of the advect_lab result set in this directory\nmine/sub/comparison.csv\n' >'$shared/.advect_lab-manifest'" ;;
+        esac
+        timeout 60 "${as_victim[@]}" env PATH=/nonexistent "$lab" "${quick[@]}" --results-dir "$shared/mine/sub" \
+            >"$scratch/stdout" 2>"$scratch/stderr"
+        status=$?
+        [ -z "$holding" ] || kill $holding
+        expect_status 0
+        [ -f "$shared/mine/sub/comparison.csv" ] || fail "$planted: the run wrote no comparison.csv"
+        rm -rf "$shared/mine/sub"
+    done
+    expect_victim_files_unchanged
+    ;;
+modes-of-another-user)
+    # Files open to all, planted by the attacker at the names a compare, a
+    # report and a program replace: the victim's new files take the victim's
+    # umask (022), not the planted 0666, while a file of the victim's own
+    # lends its bits as before.
+    umask 022
+    attacker "mkdir -p '$shared/compare' && chmod 777 '$shared/compare' &&
+        for name in output.csv index.html compare/comparison.csv compare/figures.gp; do
+            printf 'planted\n' >'$shared/'\$name && chmod 666 '$shared/'\$name; done"
+    victim_run report
+    expect_status 0
+    (cd "$shared" && exec "${as_victim[@]}" sh -c "umask 022 && exec '$donor'") >"$scratch/stdout" 2>"$scratch/stderr"
+    status=$?
+    expect_status 0
+    for name in output.csv index.html compare/comparison.csv compare/figures.gp; do
+        [ "$(stat -c '%a %u' "$shared/$name")" = "644 $victim_id" ] ||
+            fail "$name is $(stat -c 'mode %a, owner %u' "$shared/$name"), expected mode 644 of the victim's"
+    done
+    chmod 640 "$shared/compare/comparison.csv"
+    victim_run report
+    expect_status 0
+    [ "$(stat -c %a "$shared/compare/comparison.csv")" = 640 ] || fail "the victim's own 0640 comparison.csv was not kept"
     ;;
 *)
     fail "no such scenario"

@@ -118,7 +118,9 @@ std::vector<std::optional<std::string>> texts_of(std::string_view input, std::si
     return texts;
 }
 
-// A manifest's lines after its first, each a name as it stands.
+// A manifest's lines after its header, each a name as it stands; none where
+// its first line is not the header, since then it is no manifest the lab
+// wrote.
 std::set<std::string> lines_after_header(const std::optional<std::string>& text)
 {
     std::set<std::string> lines;
@@ -127,6 +129,8 @@ std::set<std::string> lines_after_header(const std::optional<std::string>& text)
     std::istringstream in(*text);
     std::string line;
     std::getline(in, line);
+    if (line + "\n" != lab_output::manifest_header)
+        return lines;
     while (std::getline(in, line))
         lines.insert(line);
     return lines;

@@ -16,6 +16,7 @@ LONG_CALLS = {
     "march": 'al.march("upwind", np.zeros(10**6), courant=0.5, steps=10**6)',
     "compare": 'al.compare(schemes=["weno5", "upwind"], points=10**6, profile="sine", until=10)',
     "convergence": 'al.convergence(schemes=["weno5"], points=10**5, refinements=3, until=10)',
+    "stability": 'al.stability(schemes=["upwind"], points=10**6, wavelength_points=4, until=100)',
 }
 
 SCRIPT = """

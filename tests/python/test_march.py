@@ -158,6 +158,13 @@ def test_a_strided_or_integer_array_marches_as_its_float64_values_do():
     contiguous = al.march("fromm", np.ascontiguousarray(u0[::2]), courant=0.6, steps=9)
     np.testing.assert_array_equal(strided, contiguous)
     np.testing.assert_array_equal(from_ints, contiguous)
+    # A float64 view one byte into a buffer: C-ordered, but off the 8-byte
+    # boundary a double is read on.
+    buffer = np.zeros(8 * P + 1, dtype=np.uint8)
+    misaligned = np.frombuffer(buffer.data, dtype=np.float64, count=P, offset=1)
+    misaligned[...] = u0[::2]
+    assert not misaligned.flags.aligned
+    np.testing.assert_array_equal(al.march("fromm", misaligned, courant=0.6, steps=9), contiguous)
 
 
 def test_a_large_level_swept_in_blocks_on_every_core_hands_on_every_value_at_c_1():

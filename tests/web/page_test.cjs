@@ -1129,9 +1129,9 @@ const scenarios = {
                 for (let y = 0; y < 80 * ratio; ++y)
                     if (Array.from({ length: image.width }, (_, x) => at(x, y)).some((rgb) => rgb.every((v) => v < 80)))
                         textRows.push(y);
-                // The legend's 16 lines (exact and 15 schemes) start 14 px
-                // below the plot, 18 px apart, with 8 px below the last.
-                const head = image.height - plotHeight - (16 * 18 + 8) * ratio;
+                // The legend's lines (the exact one and one a scheme) start
+                // 14 px below the plot, 18 px apart, with 8 px below the last.
+                const head = image.height - plotHeight - ((catalogueNames().length + 1) * 18 + 8) * ratio;
                 const y = Math.round(head + plotHeight + (14 + 2 * 18 - 4.5) * ratio);
                 const run = Array.from({ length: 28 * ratio }, (_, k) => at(8 * ratio + k, y));
                 const white = run.filter((rgb) => rgb.every((v) => v > 240)).length;
@@ -1301,7 +1301,7 @@ const scenarios = {
             check(fast.levels.length >= 2 && steps(fast.levels, slowEnd).every((step) => step === 4),
                 name + ": faster x4 went through levels " + JSON.stringify(fast.levels) + " from " + slowEnd);
             check(back === fastEnd - 1, name + ": Step back went from level " + fastEnd + " to " + back);
-            check(defaults.url.includes("courant=0.8") && defaults.points === "100" && defaults.rows.length === 15
+            check(defaults.url.includes("courant=0.8") && defaults.points === "100" && defaults.rows.length === catalogueNames().length
                 && defaults.notice === "", name + ": Defaults opened " + JSON.stringify({ url: defaults.url, rows: defaults.rows.length }));
         }
         await browser.close();

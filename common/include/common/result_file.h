@@ -16,7 +16,8 @@ std::string with_crlf_line_ends(std::string_view text);
 // Replaces the file `name` by `bytes`, or leaves it exactly as it was, and
 // keeps what writing it in place would have kept: a symbolic link named
 // `name` leads to the new table (the end of its chain is replaced, or created
-// for a dangling link), the new file takes the earlier file's permission bits,
+// for a dangling link), the new file takes the earlier file's permission bits
+// where that file is the user's own (another user's gives it the umask's),
 // and a file the user may not write is refused with EACCES. The bytes go to a
 // new file beside the one replaced, without a name where the file system
 // allows it, which takes that file's place only once it has been written in

@@ -6,11 +6,13 @@
 // also holds a shared lock of every enclosing directory that holds a lab
 // set, so that a run into DIR/compare cannot write while a report writes
 // DIR (nor the report while it does), and it refuses a directory that is a
-// part of such a set.
+// part of such a set. A directory the run made above its own is locked as
+// one that holds a set, so that a run into it waits for this one too.
 
 #include "lab_output/directory_walk.h"
 #include "lab_output/set_names.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,11 +45,15 @@ private:
 // The locks of the sets that enclose the open results directory `directory`
 // (printed as `printed`), taken, and the refusal of a directory that one of
 // them holds files in: empty where every one is held, otherwise the sentence
-// to report.
-std::string lock_enclosing_sets(int directory, const std::string& printed, std::vector<directory_lock>& locks);
+// to report. The `made_above` directories just above it, which the run
+// made, are locked as sets' directories, their lock files made. A lock or
+// manifest of another user's in a directory this user does not own is no
+// set of this user's and is passed by.
+std::string lock_enclosing_sets(int directory, const std::string& printed, std::size_t made_above,
+                                std::vector<directory_lock>& locks);
 
 // Whether the open directory `directory` holds a lab set of its own, or a
-// run's lock: a report refuses such a section directory.
+// lock a run holds: a report refuses such a section directory.
 bool holds_lab_set(int directory);
 
 } // namespace lab_output

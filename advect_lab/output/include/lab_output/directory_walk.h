@@ -16,6 +16,7 @@
 #include <sys/types.h>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace lab_output {
 
@@ -74,11 +75,37 @@ read_back read_lab_file(int directory, const std::string& name, std::size_t most
 // at its name, never over a file already there.
 std::error_code write_new_file(int directory, const std::string& name, std::string_view bytes, mode_t mode = 0666);
 
-// Removes `name` in `directory` and, where it is a directory, everything in
-// it; a link in it is removed, never followed. Only for a tree no other user
-// can enter (a staging directory, made 0700): below `name` it reaches each
-// entry by its path from `directory`, so that it needs one descriptor more
-// than the caller's however deep the tree, and an empty directory none.
-std::error_code remove_tree(int directory, const std::string& name);
+// The names in the open directory `directory` but "." and "..", read
+// through that very descriptor: no second one is opened, so that a run at
+// its limit of open files still empties the staging it could not fill.
+std::error_code entries_of(int directory, std::vector<std::string>& names);
+
+// Whether two stats are of one directory: its device and inode.
+bool same_directory(const struct stat& one, const struct stat& other);
+
+// The directory `name` that this run has just made in `parent` with mode
+// 0700, opened without following a link, and refused (operation not
+// permitted) unless what is opened is a directory of this user's on the
+// parent's device that no other user may enter, empty, and still at the
+// name: another
+// user who moved it aside and put a directory of their own there (or one of
+// this user's that is not empty) is met here, before anything is written
+// into it. An empty 0700 directory of this user's moved to the name is
+// indistinguishable from the one made, and as safe to use: no one else can
+// enter it.
+unique_fd open_made_directory(int parent, const std::string& name, std::error_code& failure);
+
+// Removes everything in the open directory `directory`, through descriptors
+// alone: each directory in it is opened from it without following a link,
+// and entered only where it is this user's on the same device, so that a
+// directory swapped for a link, or for another user's tree, while the
+// removal runs is never removed through. One descriptor more per level,
+// and none for an empty directory.
+std::error_code remove_contents(int directory);
+
+// The directory `name` in `parent`, open as `opened`: its contents removed
+// through `opened`, then its name, only while that name is still the
+// directory emptied (device and inode), never one put in its place.
+std::error_code remove_directory(int parent, const std::string& name, int opened);
 
 } // namespace lab_output

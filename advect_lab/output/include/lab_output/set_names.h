@@ -29,8 +29,13 @@ inline constexpr std::size_t lab_list_bytes = std::size_t{1} << 20;
 // holds another set's lock, manifest or staging directory.
 bool is_name_inside(std::string_view name);
 
+// A manifest's first line, which makes it the lab's.
+inline constexpr std::string_view manifest_header = "# the files of the advect_lab result set in this directory\n";
+
 // The names a manifest lists, one a line after its header; a line that is
-// not a name inside the set is left out.
+// not a name inside the set is left out, and a text that does not begin
+// with the header lists none: it is no manifest the lab wrote, and its
+// first line is never taken for a name.
 std::set<std::string> listed_names(std::string_view text);
 
 } // namespace lab_output

@@ -64,6 +64,13 @@ struct lab_scheme {
     std::string_view nonlinear_verdict = {};
     double nonlinear_courant_max = 0.0;
     std::string_view nonlinear_cause = {};
+    // Where the speed varies: the sweep of the scheme's variable-coefficient
+    // forms, which reads the local Courant numbers the march hands it, per
+    // point (advective form) or per interface (conservative form), and
+    // upwinds by their sign; none for a scheme whose form is not built, which
+    // a varying speed refuses. Such a sweep may read one point further on the
+    // side a negative speed comes from than `reach_right` says.
+    schemes::sweep_function varying_sweep = nullptr;
 };
 
 // The corrective passes of an iterated scheme, the first pass included.

@@ -27,10 +27,12 @@ struct environment_number {
 inline constexpr double unlimited = std::numeric_limits<double>::infinity();
 
 // ADVECT_LAB_THREADS=N runs the lab on at most N threads (the results are
-// the same bits on any number); unset, on every core (0).
+// the same bits on any number); unset, on every core (0). More than 1024
+// is refused before anything is made: each thread takes its stack and its
+// malloc arena, and a billion of them take all the memory there is.
 inline constexpr environment_number thread_count_variable{
     .name = "ADVECT_LAB_THREADS", .symbol = "N",
-    .range = {.low = 1, .low_included = true, .high = 2147483647, .whole = true}, .fallback = 0};
+    .range = {.low = 1, .low_included = true, .high = 1024, .whole = true}, .fallback = 0};
 // ADVECT_LAB_GNUPLOT_TIMEOUT=S gives gnuplot S seconds to draw a set's
 // figures before it is killed; 60 by default.
 inline constexpr environment_number gnuplot_timeout_variable{

@@ -8,6 +8,7 @@
 #include "lab/measurement.h"
 #include "lab/profile.h"
 #include "lab/scheme_catalogue.h"
+#include "lab/speed.h"
 #include "schemes/weno5.h"
 
 #include <atomic>
@@ -47,7 +48,18 @@ struct experiment {
     // Curves kept for an animation, at about this many evenly spaced levels
     // (0: none).
     int frames = 0;
+    // A speed that varies, a(x), and the form of its equation; `speed` is
+    // then max|a| over the grid (set_largest_speed), which sets dt. Without
+    // one, the speed is `speed` and both forms are the same run.
+    std::optional<user_expression> varying_speed = std::nullopt;
+    transport_form form = transport_form::advective;
 };
+
+// Of a varying speed: `speed` becomes max|a| over the points and interfaces
+// of the settings' grid (largest_speed), so that dt = (c dx) / max|a| and the
+// largest local Courant number is c; or the fault, for --speed, where a is
+// not finite or 0 everywhere. Nothing changes for one speed.
+or_fault<void> set_largest_speed(experiment& settings);
 
 inline constexpr int fewest_measured_levels = 50;
 inline constexpr int automatic_measured_levels = -1;

@@ -33,6 +33,10 @@ struct experiment_options {
     double end_time = 1.0;
     int outputs = 4;
     double speed = 1.0;
+    // A speed that varies, a(x), where --speed was given an expression: it
+    // stands in place of the number; empty for one speed.
+    std::string speed_expression = {};
+    std::string form = "advective"; // --form: of a varying speed's equation
     int passes = fewest_passes; // MPDATA's
     // WENO5's time integrator and its epsilon.
     std::string time_integrator = "ssp-rk3";
@@ -73,6 +77,10 @@ struct option_descriptor {
     double experiment_options::*number = nullptr;
     int experiment_options::*whole_number = nullptr;
     std::string experiment_options::*text = nullptr;
+    // Of a number that may also be an expression (--speed): the field the
+    // expression's text goes to where the text is not a number, which a
+    // number given again empties.
+    std::string experiment_options::*expression = nullptr;
     // The experiment's field that a number is copied into as it stands
     // (choose_experiment); none for a study's own numbers and for a text,
     // which the experiment holds as what it names.
@@ -100,6 +108,7 @@ or_fault<void> check_profile_text(std::string_view text);
 or_fault<void> check_boundary_name(std::string_view name);
 or_fault<void> check_time_integrator_name(std::string_view name);
 or_fault<void> check_inflow_text(std::string_view text);
+or_fault<void> check_form_name(std::string_view name);
 
 inline constexpr number_range courant_range{.low = 0.0, .low_included = false, .high = largest_courant_number,
                                             .whole = false};
@@ -153,9 +162,16 @@ inline constexpr std::array experiment_option_table{
                       .whole_number = &experiment_options::outputs,
                       .experiment_whole_number = &experiment::outputs, .range = outputs_range,
                       .used_by = in_comparison},
-    option_descriptor{.name = "--speed", .value_name = "A", .meaning = "the speed a; dt = c dx / a, ",
-                      .number = &experiment_options::speed,
+    option_descriptor{.name = "--speed", .value_name = "A",
+                      .meaning = "the speed a, a number or (on the command line and in Python) an expression a(x) in x, "
+                                 "with dt = c dx / max|a| over the grid's points and interfaces; a number ",
+                      .number = &experiment_options::speed, .expression = &experiment_options::speed_expression,
                       .experiment_number = &experiment::speed, .range = positive_range, .used_by = every_run},
+    option_descriptor{.name = "--form", .value_name = "NAME",
+                      .meaning = "of a varying speed, u_t + a u_x = 0 or u_t + (a u)_x = 0 (one speed: the same run): ",
+                      .text = &experiment_options::form, .names = transport_form_name_list,
+                      .check_text = check_form_name, .used_by = every_experiment,
+                      .fronts = on_command_line | in_python},
     option_descriptor{.name = "--mpdata-passes", .value_name = "P",
                       .meaning = "MPDATA's passes, the upwind one included, ",
                       .whole_number = &experiment_options::passes,

@@ -109,6 +109,9 @@ private:
     experiment settings_;
     experiment_grid grid_;
     std::vector<int> visited_; // the outputs, the measured levels and the frames, increasing
+    // A varying speed's local Courant numbers, which every scheme's plan
+    // points into (a move keeps the array where it is).
+    std::vector<double> local_courant_;
     std::size_t next_visit_ = 0;
     std::vector<scheme_run> schemes_;
     std::vector<double> exact_;

@@ -11,10 +11,11 @@
 
 namespace lab {
 
-// Nothing where `bytes` fit the machine's memory and what an address-space
+// Nothing where `bytes` fit the memory the machine has available now (the
+// kernel's MemAvailable, not its whole memory) and what an address-space
 // limit (ulimit -v) leaves once the process and the march's threads have
 // their share; otherwise why not: "cannot run: the run needs 5000 MB of
-// memory and this machine has 4000 MB". The fault names no option.
+// memory and this machine has 4000 MB available". The fault names no option.
 or_fault<void> check_run_memory(std::size_t bytes);
 
 } // namespace lab

@@ -28,6 +28,9 @@ struct dispersion_setting {
     double speed;           // a
     // A method-of-lines scheme's integrator, whose verdict and range it takes.
     schemes::time_integrator integrator = schemes::time_integrator::ssp_rk3;
+    // Asked after every step of the measuring runs; true ends the analysis
+    // by measurement_stopped (an interrupt).
+    stop_check stop_requested = {};
 };
 
 // The setting the options describe: the options' c, J, T and a, the sine's
