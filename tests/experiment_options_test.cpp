@@ -138,6 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
         setting{"--until", "0.3", "0.3", nullptr}, setting{"--until", "0", nullptr, "'0' is not a number with T > 0"},
         setting{"--speed", "-1", nullptr, "'-1' is not a number with A > 0"},
         setting{"--speed", "1+0.5*sin(2*pi*x)", "1+0.5*sin(2*pi*x)", nullptr},
+        setting{"--speed", "1e-400", nullptr,
+                "'1e-400' is out of range: a number other than 0 lies between 4.94066e-324 and 1.79769e+308 in "
+                "magnitude"},
         setting{"--speed", "1+y", nullptr,
                 "unknown name \"y\" at position 2 in '1+y': a speed is a number, or an expression in x"},
         setting{"--form", "conservative", "conservative", nullptr},

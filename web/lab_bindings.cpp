@@ -26,6 +26,7 @@
 #include <cmath>
 #include <span>
 #include <optional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -72,11 +73,18 @@ lab::or_fault<lab::experiment> page_experiment(const val& texts)
     if (!chosen)
         return chosen;
     const std::size_t bytes = lab::experiment_storage_bytes(*chosen, lab::lay_out_grid(*chosen));
-    if (bytes > page_run_bytes)
+    if (bytes > page_run_bytes) {
+        // The estimate saturates at the largest size_t, which a 32-bit heap
+        // makes 4 GiB: say "more than" there, and round up in whole MB without
+        // the sum that would wrap past it.
+        constexpr std::size_t megabyte = std::size_t{1} << 20;
+        const std::string needed = bytes == std::numeric_limits<std::size_t>::max()
+                                       ? "more than " + std::to_string(bytes / megabyte)
+                                       : std::to_string(bytes / megabyte + (bytes % megabyte != 0 ? 1 : 0));
         return lab::fault{.option = "--points",
-                          .message = "the run needs " + std::to_string((bytes + (1u << 20) - 1) >> 20)
-                                     + " MB of memory, more than the page's " + std::to_string(page_run_bytes >> 20)
-                                     + " MB; the command line runs it"};
+                          .message = "the run needs " + needed + " MB of memory, more than the page's "
+                                     + std::to_string(page_run_bytes / megabyte) + " MB; the command line runs it"};
+    }
     return chosen;
 }
 

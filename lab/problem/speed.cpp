@@ -1,7 +1,5 @@
 #include "lab/speed.h"
 
-#include "lab/decimal_number.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -25,7 +23,13 @@ std::string transport_form_name_list()
     return list;
 }
 
-bool is_constant_speed(std::string_view text) { return static_cast<bool>(read_decimal(text)); }
+// Of the decimal grammar's characters alone: a number, read as every number
+// is read, so that one beyond a double's range ('1e-400') is refused as such
+// and is not taken for an expression that rounds it to 0.
+bool is_constant_speed(std::string_view text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789+-.eE") == std::string_view::npos;
+}
 
 or_fault<user_expression> varying_speed_from_text(std::string_view text)
 {

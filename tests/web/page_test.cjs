@@ -250,6 +250,10 @@ const scenarios = {
             // The link's order of schemes is the table's.
             { query: "schemes=lax-wendroff,upwind&run=1", csv: { schemes: "lax-wendroff,upwind" },
                 url: { schemes: "lax-wendroff,upwind" } },
+            // A scheme named twice is run once, in its first place, as the
+            // command line drops the repeat.
+            { query: "schemes=upwind,lax-wendroff,upwind&run=1", csv: { schemes: "upwind,lax-wendroff" },
+                url: { schemes: "upwind,lax-wendroff" } },
             // A number the library reads, which no number field holds.
             { query: "schemes=upwind&courant=%2B.5&until=0.5&run=1", c: "+.5", csv: { schemes: "upwind", courant: "+.5",
                 until: 0.5 } },
@@ -682,8 +686,11 @@ const scenarios = {
         const large = await openPage("schemes=upwind,weno5&points=100000000");
         const notice = await large.page.$eval("#refused", (element) => element.textContent);
         await large.browser.close();
-        check(/points=100000000 was refused \(--points: the run needs \d+ MB of memory, more than the page's 1024 MB/
-            .test(notice), "the page's notice for J = 10^8 reads " + JSON.stringify(notice));
+        // The need is past the page's 1024 MB (a figure that wraps to 0 in a
+        // 32-bit sum once the estimate saturates is no answer).
+        const need = /points=100000000 was refused \(--points: the run needs (more than )?(\d+) MB of memory, more than the page's 1024 MB/
+            .exec(notice);
+        check(need !== null && Number(need[2]) > 1024, "the page's notice for J = 10^8 reads " + JSON.stringify(notice));
     },
 
     // Each number option of the page's table at both ends of its range, as

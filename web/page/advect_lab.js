@@ -153,7 +153,9 @@
             return settings;
         }
         function showExperiment(settings) {
-            chosenOrder = settings.schemes === "" ? allSchemes.slice() : settings.schemes.split(",");
+            // A scheme named twice keeps its first place, as the command line
+            // drops the repeat.
+            chosenOrder = settings.schemes === "" ? allSchemes.slice() : [...new Set(settings.schemes.split(","))];
             for (const name of allSchemes) $("scheme-" + name).checked = chosenOrder.includes(name);
             for (const { name } of options)
                 if (name !== "schemes" && name !== "profile") $(name).value = settings[name];

@@ -47,7 +47,8 @@ std::string transport_form_name_list();
 // speed: the caller keeps it as the one speed.
 or_fault<user_expression> varying_speed_from_text(std::string_view text);
 
-// Whether the text is one number, the constant speed of every run so far.
+// Whether the text is written as one number (which may still be out of a
+// double's range), the constant speed of every run so far.
 bool is_constant_speed(std::string_view text);
 
 // The largest |a| over the grid's points x_j = j dx, j = 0..points - 1, and
