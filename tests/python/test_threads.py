@@ -1,8 +1,8 @@
 """How many threads a call runs on: threads=N, else ADVECT_LAB_THREADS=N as
 the command line reads it, else every core; the bits are the same on any
-number. One thread is seen in the process's own CPU time, which stays
-within a small margin of its wall time, where every core would spend
-several times it."""
+number. One thread is seen in the threads of the process that gain CPU
+time while the call runs: the call's own worker alone, where every core
+would put a pool of them to work."""
 import os
 import subprocess
 import sys
@@ -35,27 +35,51 @@ def test_every_thread_count_gives_the_same_bits(name):
         assert same_bits(CALLS[name](threads=threads), every_core), threads
 
 
-# A call of 2 10^9 point updates, long enough that the process's start
-# and the module's import are a small part of it; its CPU time and wall time
-# are the process's own, measured by itself.
+# A call of 2 10^9 point updates, with the GIL released, watched from a
+# Python thread: the threads that gain CPU time from one look at /proc to the
+# next, until the call returns. Only the call's own worker may; the main
+# thread waits, and the watcher is left out. The load of the machine changes
+# how often it looks, not what it sees.
 ONE_THREAD = """
-import os, time
+import os, threading
 import numpy as np
 import advect_lab as al
-wall, cpu = time.perf_counter(), time.process_time()
+
+def cpu_of_threads():
+    ticks = {{}}
+    for task in os.listdir("/proc/self/task"):
+        try:
+            with open(f"/proc/self/task/{{task}}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except FileNotFoundError:
+            continue
+        ticks[int(task)] = int(fields[11]) + int(fields[12])
+    return ticks
+
+busy = set()
+done = threading.Event()
+def watch():
+    me = threading.get_native_id()
+    last = cpu_of_threads()
+    while not done.wait(0.02):
+        now = cpu_of_threads()
+        busy.update(t for t, ticks in now.items() if t != me and ticks > last.get(t, ticks))
+        last = now
+watcher = threading.Thread(target=watch)
+watcher.start()
 al.march("lax-wendroff", np.zeros(10**6), courant=0.5, steps=2000{threads})
-print(time.process_time() - cpu, time.perf_counter() - wall)
+done.set()
+watcher.join()
+busy.discard(threading.main_thread().native_id)
+print(len(busy))
 """
 
 
 @pytest.mark.parametrize("keyword, environment", [(", threads=1", {}), ("", {"ADVECT_LAB_THREADS": "1"})])
-def test_one_thread_keeps_the_cpu_time_within_a_small_margin_of_the_wall_time(keyword, environment):
+def test_one_thread_marches_on_one_thread_alone(keyword, environment):
     run = subprocess.run([sys.executable, "-c", ONE_THREAD.format(threads=keyword)], capture_output=True, text=True,
                          env=dict(os.environ, **environment), check=True)
-    cpu, wall = map(float, run.stdout.split())
-    # A busy machine lengthens the wall time, never the CPU time past it;
-    # on every core the march spends several times its wall time.
-    assert cpu <= 1.1 * wall + 0.05, (cpu, wall)
+    assert int(run.stdout) <= 1, run.stdout
 
 
 @pytest.mark.parametrize("text", ["abc", "0", "1.5", "-2"])
