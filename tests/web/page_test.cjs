@@ -287,6 +287,13 @@ const scenarios = {
             const { browser, page, problems } = await openPage(row.query);
             const csv = row.query.includes("run=1") ? await published(page) : null;
             await settled(page);
+            // The URL follows the controls a moment after they take the link:
+            // wait on the values the row expects there, however long it takes.
+            if (row.url)
+                await page.waitForFunction((expected) => {
+                    const query = new URLSearchParams(window.location.search);
+                    return Object.entries(expected).every(([name, value]) => query.get(name) === value);
+                }, { timeout: 60000, polling: 50 }, row.url).catch(() => {});
             const state = await shown(page);
             await browser.close();
             check(problems.length === 0, label + ": the page reported: " + problems.join("; "));
