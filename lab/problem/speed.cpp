@@ -28,7 +28,8 @@ std::string transport_form_name_list()
 // and is not taken for an expression that rounds it to 0.
 bool is_constant_speed(std::string_view text)
 {
-    return !text.empty() && text.find_first_not_of("0123456789+-.eE") == std::string_view::npos;
+    // An empty text is a number left out, refused in a number's words.
+    return text.find_first_not_of("0123456789+-.eE") == std::string_view::npos;
 }
 
 or_fault<user_expression> varying_speed_from_text(std::string_view text)

@@ -13,6 +13,7 @@
 
 #include "lab/decimal_number.h"
 #include "lab/experiment_options.h"
+#include "lab/speed.h"
 #include "lab/number_text.h"
 
 #include "fuzz_check.h"
@@ -146,8 +147,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // strtod stops at a NUL, which the grammar refuses anyway.
     const expected_number expected = text.find('\0') == std::string::npos ? expected_of(text) : expected_number{};
     check_reader(text, expected);
+    // A text that is no number goes to an option's expression where it has
+    // one (a speed a(x)), which the expression's own harness holds.
     for (const lab::option_descriptor& option : lab::experiment_option_table)
-        if (option.takes_number())
+        if (option.takes_number() && (option.expression == nullptr || lab::is_constant_speed(text)))
             check_setter(option, text, expected);
     return 0;
 }

@@ -16,6 +16,7 @@
 // the page writes its link, gives the same experiment or the same fault.
 
 #include "lab/experiment_options.h"
+#include "lab/speed.h"
 #include "lab/scheme_catalogue.h"
 
 #include "fuzz_check.h"
@@ -187,7 +188,10 @@ std::optional<lab::fault> set_from_texts(lab::experiment_options& options,
             const lab::fault& why_not = set.why_not();
             require(why_not.option == option.name, "a refused text names its option", input);
             require(!why_not.message.empty(), "a refusal says why", input);
-            require(!option.takes_number() || why_not.message.starts_with("'" + text + "' "),
+            // A text that is no number was read as the option's expression,
+            // whose reader says where it stopped in it.
+            const bool read_as_expression = option.expression != nullptr && !lab::is_constant_speed(text);
+            require(!option.takes_number() || read_as_expression || why_not.message.starts_with("'" + text + "' "),
                     "a refused number is shown as typed", input);
             require(texts_of(options) == before, "a refused text leaves the record as it was", input);
             return why_not;
