@@ -264,6 +264,7 @@
             hidden: new Set(), // the curves the legend has hidden
             runAtOnce: false,
             cancelId: null,
+            stopAwaited: null,
         };
 
         // Plots, each a uPlot with no legend of its own: the legend below the
@@ -1249,6 +1250,7 @@
                 if (!message.partial) {
                     ended(message.id);
                     if (message.id === state.awaited) state.awaited = null;
+                    if (message.id === state.stopAwaited) state.stopAwaited = null;
                 }
                 if (message.runId !== state.runId || !state.run) {
                     runWaited();
@@ -1418,6 +1420,9 @@
             stopPlaying();
             if (downloadWorker) send(downloadWorker, { type: "cancel" });
             state.cancelId = send(runWorker, { type: "cancel" });
+            // The worker answers with the level where the march stopped; until
+            // it is on screen the page is not done with the Cancel.
+            state.stopAwaited = state.run ? state.cancelId : null;
             state.awaited = null;
             for (const id of jobs.keys()) ended(id);
             runAtOnceCancelled();
@@ -1518,7 +1523,7 @@
                 label: series.label, stroke: typeof series.stroke === "function" ? series.stroke(plots.overlay, 0)
                     : series.stroke, dash: Array.from(series.dash || []) })),
             // Whether the page waits for its workers or has yet to draw what they sent.
-            busy: () => state.awaited !== null || jobs.size > 0 || drawRequested || slid || runWaiting
+            busy: () => state.awaited !== null || state.stopAwaited !== null || jobs.size > 0 || drawRequested || slid || runWaiting
                 || secondaryTimer !== null,
             // How many runs (one per change of the experiment) have been drawn.
             runsDrawn: () => runsDrawn,
