@@ -14,6 +14,8 @@ limits them as it does the command line's, and every core is used where
 neither is set. The bits are the same on any number of threads.
 """
 
+import collections.abc
+
 from . import _core
 from ._tables import METHODS as _METHODS
 
@@ -36,6 +38,14 @@ for _type, _methods in _METHODS.items():
         _method.__qualname__ = f"{_type}.{_name}"
         setattr(globals()[_type], _name, _method)
 del _type, _methods, _name, _method, _METHODS
+
+# The rest of a namedtuple's sequence (in, reversed, index, count) from the
+# abstract class's own mixins, which need no more than __getitem__ and __len__.
+Scheme._fields = tuple(Scheme.__annotations__)
+for _name in ("__contains__", "__reversed__", "index", "count"):
+    setattr(Scheme, _name, vars(collections.abc.Sequence)[_name])
+collections.abc.Sequence.register(Scheme)
+del _name
 
 
 # The catalogue as a Python function, whose signature inspect and the stubs

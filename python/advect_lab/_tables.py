@@ -1,7 +1,9 @@
 """The results as the tables of pandas and xarray, and as a notebook shows
 them: methods of Comparison, Stability and Convergence, made from their
 attributes alone, so that a pickled result gives the same tables. pandas and
-xarray are imported when a method asks for them: the package needs neither."""
+xarray are imported when a method asks for them: the package needs neither.
+A Scheme is a row as a namedtuple is, so that pandas.DataFrame(schemes())
+has a column per field."""
 
 import html
 
@@ -124,6 +126,26 @@ def convergence_repr_html(self) -> str:
                        rows)
 
 
+# Scheme: the sequence of its fields' values in the order of its
+# attributes, with _fields and _asdict, which pandas reads as a namedtuple's.
+
+def scheme_asdict(self) -> "Dict[str, Any]":
+    """The fields by name, in their order, as a namedtuple's _asdict gives them."""
+    return {name: getattr(self, name) for name in self._fields}
+
+
+def scheme_iter(self) -> "Iterator[Any]":
+    return (getattr(self, name) for name in self._fields)
+
+
+def scheme_len(self) -> int:
+    return len(self._fields)
+
+
+def scheme_getitem(self, index: "Union[int, slice]") -> "Any":
+    return tuple(self)[index]
+
+
 METHODS = {
     "Comparison": dict(to_dataframe=comparison_to_dataframe, to_xarray=comparison_to_xarray,
                        _repr_html_=comparison_repr_html),
@@ -131,4 +153,5 @@ METHODS = {
                       _repr_html_=stability_repr_html),
     "Convergence": dict(to_dataframe=convergence_to_dataframe, to_xarray=convergence_to_xarray,
                         _repr_html_=convergence_repr_html),
+    "Scheme": dict(_asdict=scheme_asdict, __iter__=scheme_iter, __len__=scheme_len, __getitem__=scheme_getitem),
 }

@@ -17,7 +17,7 @@ import advect_lab
 
 HEADER = '''"""The stubs of advect_lab, written by its build from the module itself."""
 
-from typing import Any, Callable, Dict, List, Optional, Sequence, Union
+from typing import Any, Callable, Dict, Iterator, List, Optional, Sequence, Tuple, Union
 
 import numpy
 import numpy.typing
@@ -73,12 +73,20 @@ def docstring_lines(thing, indent):
     return [f'{indent}"""{doc}"""']
 
 
+# The private names a user calls: a result's own, and a Scheme's as a
+# namedtuple's row.
+PUBLIC_PRIVATE = ("__repr__", "__eq__", "__reduce__", "__iter__", "__len__", "__getitem__", "__contains__",
+                  "__reversed__", "_asdict")
+
+
 def class_stub(name, cls):
     lines = [f"class {name}:"] + docstring_lines(cls, "    ")
     for attribute, annotation in getattr(cls, "__annotations__", {}).items():
         lines.append(f"    {attribute}: {annotation}")
+    if "_fields" in vars(cls):
+        lines.append("    _fields: Tuple[str, ...]")
     for member, value in vars(cls).items():
-        if member.startswith("_") and member not in ("__repr__", "__eq__", "__reduce__"):
+        if member.startswith("_") and member not in PUBLIC_PRIVATE:
             continue
         if isinstance(value, property) or member in cls.__dict__.get("__annotations__", {}):
             continue

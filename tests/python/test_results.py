@@ -94,6 +94,17 @@ def test_the_stability_and_convergence_tables_hold_their_attributes():
     assert c.to_xarray().l1_error.dims == ("scheme", "points")
 
 
+def test_the_catalogue_is_a_table_of_a_column_per_field_and_a_row_per_scheme():
+    schemes = al.schemes()
+    frame = pd.DataFrame(schemes)
+    assert list(frame.columns) == list(al.Scheme.__annotations__) == list(al.Scheme._fields)
+    assert list(frame.name) == [s.name for s in schemes]
+    for row, scheme in zip(frame.to_dict("records"), schemes):
+        assert row == scheme._asdict() == {name: getattr(scheme, name) for name in scheme._fields}
+    name, title, *_ = schemes[0]
+    assert (name, title) == (schemes[0][0], schemes[0].title) and len(schemes[0]) == len(al.Scheme._fields)
+
+
 @pytest.mark.parametrize("result", results()[:3], ids=lambda r: type(r).__name__)
 def test_a_notebook_shows_a_result_as_a_table_naming_each_scheme(result):
     shown = result._repr_html_()
