@@ -37,8 +37,8 @@ def test_every_thread_count_gives_the_same_bits(name):
 
 # A call of 2 10^9 point updates, with the GIL released, watched from a
 # Python thread: the threads that gain CPU time from one look at /proc to the
-# next, until the call returns. Only the call's own worker may; the main
-# thread waits, and the watcher is left out. The load of the machine changes
+# next, until the call returns, of those the call started. Only the call's
+# own worker may; the main thread waits, and the watcher is left out. The load of the machine changes
 # how often it looks, not what it sees.
 ONE_THREAD = """
 import os, threading
@@ -56,6 +56,9 @@ def cpu_of_threads():
         ticks[int(task)] = int(fields[11]) + int(fields[12])
     return ticks
 
+# Threads that were there before the call (numpy's BLAS pool, which may
+# spin for a while after its start) are not the call's.
+before = set(cpu_of_threads())
 busy = set()
 done = threading.Event()
 def watch():
@@ -63,7 +66,7 @@ def watch():
     last = cpu_of_threads()
     while not done.wait(0.02):
         now = cpu_of_threads()
-        busy.update(t for t, ticks in now.items() if t != me and ticks > last.get(t, ticks))
+        busy.update(t for t, ticks in now.items() if t != me and t not in before and ticks > last.get(t, ticks))
         last = now
 watcher = threading.Thread(target=watch)
 watcher.start()
