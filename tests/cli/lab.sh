@@ -85,6 +85,19 @@ wait_for() {
     while_running "$2" exists "$1"
 }
 
+# A compare run in the background under a fake gnuplot that writes its pid
+# and then sleeps, `exec sleep` (becoming the sleep) or `sleep` (waiting on
+# it, so that it stays a process named gnuplot); its pid in $pid once
+# gnuplot has started.
+compare_under_sleeping_gnuplot() {
+    mkdir -p "$scratch/bin"
+    printf '#!/bin/sh\necho $$ >"%s/gnuplot.pid"\n%s 600\n' "$scratch" "$1" >"$scratch/bin/gnuplot"
+    chmod +x "$scratch/bin/gnuplot"
+    PATH=$scratch/bin:$PATH "$lab" compare "${quick[@]}" --results-dir "$results" >"$scratch/stdout" 2>"$scratch/stderr" &
+    pid=$!
+    wait_for "$scratch/gnuplot.pid" "$pid" || fail "gnuplot never started"
+}
+
 # strace by its path: the runs it traces have no gnuplot on their PATH.
 need_strace() {
     strace=$(command -v strace) || { echo "strace is not installed; skipped"; exit 77; }
@@ -498,12 +511,7 @@ interrupted)
     # The fake gnuplot writes its pid before it becomes the sleep, so the
     # interrupt comes while it surely draws, and the pid tells whether it
     # still runs afterwards.
-    mkdir -p "$scratch/bin"
-    printf '#!/bin/sh\necho $$ >"%s/gnuplot.pid"\nexec sleep 600\n' "$scratch" >"$scratch/bin/gnuplot"
-    chmod +x "$scratch/bin/gnuplot"
-    PATH=$scratch/bin:$PATH "$lab" compare "${quick[@]}" --results-dir "$results" >"$scratch/stdout" 2>"$scratch/stderr" &
-    pid=$!
-    wait_for "$scratch/gnuplot.pid" "$pid" || fail "gnuplot never started"
+    compare_under_sleeping_gnuplot "exec sleep"
     gnuplot_pid=$(cat "$scratch/gnuplot.pid")
     alive "$gnuplot_pid" || fail "gnuplot is not running when the interrupt comes"
     kill -INT $pid
@@ -629,12 +637,7 @@ killed-commit)
     # and removes the staging directory it was drawing in. The fake gnuplot
     # waits on a sleep of its own rather than becoming one, so that it is
     # still a process named gnuplot, the only kind a run ends.
-    mkdir -p "$scratch/bin"
-    printf '#!/bin/sh\necho $$ >"%s/gnuplot.pid"\nsleep 600\n' "$scratch" >"$scratch/bin/gnuplot"
-    chmod +x "$scratch/bin/gnuplot"
-    PATH=$scratch/bin:$PATH "$lab" compare "${quick[@]}" --results-dir "$results" >"$scratch/stdout" 2>"$scratch/stderr" &
-    pid=$!
-    wait_for "$scratch/gnuplot.pid" "$pid" || fail "gnuplot never started"
+    compare_under_sleeping_gnuplot "sleep"
     # The run records its gnuplot in its staging directory once it has
     # started it, which a busy machine may leave for after gnuplot's own
     # first line; the kill comes once the record is there.
